@@ -24,6 +24,8 @@ enum ResultCode : int {
     kBadPeak = 16,
     kNoMemory = 50,
     kNoEngine = 51,
+    // A wave resource of the library is missing or shorter than a whole wave set.
+    kMissingResource = 52,
 };
 
 }  // namespace zilvar
