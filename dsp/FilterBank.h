@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dsp/FilterDesign.h"
+
+namespace zilvar {
+
+// One second-order filter section that runs on an entry of a precomputed coefficient table, and
+// the builder of such tables. Coefficients are never computed while sound plays: the section
+// only picks an entry by cutoff and Q index, so moving either index between two samples costs
+// nothing and leaves the section's memory alone.
+//
+// Tables are cutoff-major: the entry (cutoff i, Q j) starts at float (i * qSteps + j) * k, with
+// k = 5 (c0..c4) or k = 7 (c0..c6). c0..c2 weigh x[n], x[n-1], x[n-2]; c3, c4 weigh y[n-1],
+// y[n-2] and are already negated; c5, c6 weigh the input and y[n-1] in the mixed input of the
+// feedback kind. The caller owns every table; the bank never frees one.
+class FilterBank {
+  public:
+    static constexpr int kLowpassCoefficients = 5;
+    static constexpr int kFeedbackLowpassCoefficients = 7;
+
+    FilterBank() = default;
+
+    // Rate (2), design (10, the stored design is kept), then the selection (7, 8, 9); clears the
+    // section's memory. Any failure leaves the bank not initialised.
+    int init(const FilterDesign& design, const FilterSelection& selection, int sampleRate);
+
+    // Takes all three fields, then checks table (7), cutoff index (8), Q index (9) and puts back
+    // the previous value of every field that fails; the first failure's code is returned.
+    int setSelection(const FilterSelection& selection);
+    int getSelection(FilterSelection& out) const;
+    int setTable(const float* table);
+
+    // These clamp into the design's range instead of failing, so modulation can overshoot.
+    int setCutoffIndex(int cutoffIndex);
+    int setQIndex(int qIndex);
+
+    void reset() { y1_ = y2_ = x1_ = x2_ = 0.0; }
+
+    // Fill a caller-provided table of freqSteps * qSteps entries for the design at the rate.
+    // Design (10, judged at the rate as given), then table (7), then rate (2); on success the
+    // design becomes this bank's design.
+    int buildLowpassTable(float* table, const FilterDesign& design, int sampleRate);
+    int buildFeedbackLowpassTable(float* table, const FilterDesign& design, int sampleRate);
+
+    // The per-sample paths. They trust the selection: call them only on an initialised bank.
+    double processBiquad(double x) {
+        const float* e = entry(kLowpassCoefficients);
+        const double y = e[0] * x + e[1] * x1_ + e[2] * x2_ + e[3] * y1_ + e[4] * y2_;
+        x2_ = x1_;
+        x1_ = x;
+        y2_ = y1_;
+        y1_ = y;
+        return y;
+    }
+
+    // The section's previous output is mixed into the current input term only: the delayed input
+    // terms and the stored history stay the raw input.
+    double processFeedbackBiquad(double x) {
+        const float* e = entry(kFeedbackLowpassCoefficients);
+        const double m = e[5] * x + e[6] * y1_;
+        const double y = e[0] * m + e[1] * x1_ + e[2] * x2_ + e[3] * y1_ + e[4] * y2_;
+        x2_ = x1_;
+        x1_ = x;
+        y2_ = y1_;
+        y1_ = y;
+        return y;
+    }
+
+    bool isInitialised() const { return initialised_; }
+    const FilterDesign& getDesign() const { return design_; }
+    int getSampleRate() const { return sampleRate_; }
+
+  private:
+    // The checks every builder makes, in order; on success the design becomes this bank's.
+    int checkBuild(const float* table, const FilterDesign& design, int sampleRate);
+
+    const float* entry(int coefficients) const {
+        const std::ptrdiff_t index =
+            static_cast<std::ptrdiff_t>(cutoffIndex_) * design_.qSteps + qIndex_;
+        return table_ + index * coefficients;
+    }
+
+    bool initialised_ = false;
+    FilterDesign design_{};
+    const float* table_ = nullptr;
+    int32_t cutoffIndex_ = 0;
+    int32_t qIndex_ = 0;
+    int32_t sampleRate_ = 0;
+    double y1_ = 0.0;  // previous outputs
+    double y2_ = 0.0;
+    double x1_ = 0.0;  // previous raw inputs
+    double x2_ = 0.0;
+};
+
+}  // namespace zilvar

@@ -1,0 +1,84 @@
+#include "dsp/Lfo.h"
+
+#include "dsp/ResultCode.h"
+#include "dsp/Validation.h"
+
+namespace zilvar {
+
+int Lfo::init(const LfoParams& params, int rate) {
+    initialised = false;
+    if (!isSupportedSampleRate(rate)) return kUnsupportedSampleRate;
+    sampleRate = rate;
+    if (const int code = setParams(params); code != kOk) return code;
+    phase = 0;
+    initialised = true;
+    return kOk;
+}
+
+// Stops at the first field refused and gives that one field its old value; the fields checked
+// before it keep their new values. Nothing derived changes on failure.
+int Lfo::setParams(const LfoParams& params) {
+    const LfoParams previous{frequency, table, tableSize};
+    frequency = params.frequency;
+    table = params.table;
+    tableSize = params.tableSize;
+
+    if (!isNonNull(table)) {
+        table = previous.table;
+        return kNullTable;
+    }
+    if (!isValidTableSize(tableSize)) {
+        tableSize = previous.tableSize;
+        return kBadTableSize;
+    }
+    nyquist = sampleRate * 0.5;
+    if (!isValidFrequency(frequency, nyquist)) {
+        frequency = previous.frequency;
+        return kBadFrequency;
+    }
+
+    phaseMask = tableSize * kFractionSteps - 1;
+    // A table smaller than the last one would otherwise be read past its end by the next step.
+    phase &= phaseMask;
+    stepPerHz = static_cast<double>(tableSize) / sampleRate;
+    updateIncrement();
+    return kOk;
+}
+
+int Lfo::getParams(LfoParams& out) const {
+    if (!initialised) return kNotInitialised;
+    out = LfoParams{frequency, table, tableSize};
+    return kOk;
+}
+
+int Lfo::setFrequency(double hz) {
+    if (hz == frequency) return kOk;
+    frequency = hz;
+    updateIncrement();
+    return kOk;
+}
+
+int Lfo::setTable(const float* newTable) {
+    if (!isNonNull(newTable)) return kNullTable;
+    table = newTable;
+    return kOk;
+}
+
+// A size that is not a power of two from 2 to 65536 would give a mask that lets the phase run
+// outside any table, so it is refused like setParams refuses it.
+int Lfo::setTableSize(int32_t size) {
+    if (size == tableSize) return kOk;
+    if (!isValidTableSize(size)) return kBadTableSize;
+    tableSize = size;
+    phaseMask = size * kFractionSteps - 1;
+    phase &= phaseMask;
+    // Before init there is no rate to divide by; the increment stays 0 until then.
+    stepPerHz = sampleRate > 0 ? static_cast<double>(size) / sampleRate : 0.0;
+    return kOk;
+}
+
+void Lfo::updateIncrement() {
+    increment = roundToInt(frequency * stepPerHz * kFractionSteps);
+}
+
+}  // namespace zilvar

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <memory>
+
+namespace zilvar {
+
+// A pair of delay lines (left, right) read back at fractional delays that may change every
+// sample, with linear interpolation and a one-pole low-pass (the damping) on each read. It has
+// no feedback of its own: the caller writes whatever it wants to recirculate.
+//
+// Read positions are fixed point with a 12-bit fraction, in samples behind the sample written in
+// the same call: position 0 reads that sample, 4096 the one before.
+//
+// The lines are allocated only at construction and in resize. When that fails the block keeps
+// the lines it had (a one-sample pair before the first success), so process stays safe, and
+// isAllocated() reports it.
+class ModulatedDelay {
+  public:
+    static constexpr int32_t kFractionBits = 12;
+    static constexpr int32_t kFractionSteps = 1 << kFractionBits;
+    // 16M samples a line (64 MB each): far beyond any delay the effects can ask for, and small
+    // enough that the length and every index stay positive int32 values.
+    static constexpr int32_t kMaxLength = 1 << 24;
+
+    ModulatedDelay();
+    ModulatedDelay(int minLength, int rate);
+    ~ModulatedDelay() = default;
+    ModulatedDelay(const ModulatedDelay&) = delete;
+    ModulatedDelay& operator=(const ModulatedDelay&) = delete;
+
+    // The block with its lines, or null when the object or its lines cannot be obtained.
+    static std::unique_ptr<ModulatedDelay> create(int minLength, int rate);
+
+    // The length becomes the smallest power of two of at least minLength (1 for anything up to
+    // 1). A new length gives new, silent lines; the same length keeps the contents. False when
+    // minLength is above kMaxLength or the lines cannot be obtained; the old lines then stay.
+    bool resize(int minLength);
+    // Whether the last construction or resize got the lines it asked for.
+    bool isAllocated() const { return allocated; }
+
+    // Zeroes the damping states; the damping coefficients stay as they were computed.
+    void setSampleRate(int rate);
+    // One-pole low-pass cutoff of each read. A negative or non-numeric frequency, or a sample
+    // rate that is not positive, would make the filter unstable or NaN for ever: such a call
+    // changes nothing and returns false.
+    bool setDampingLeft(double hz);
+    bool setDampingRight(double hz);
+    // Silences both lines and both damping states. The next sample is written at the end of the
+    // line, as if the line had just wrapped.
+    void clear();
+
+    void process(float inL, float inR, uint32_t posL, uint32_t posR, float& outL, float& outR) {
+        bufferL[writeIndex] = flush(inL);
+        bufferR[writeIndex] = flush(inR);
+        const float tapL = read(bufferL, posL);
+        const float tapR = read(bufferR, posR);
+        outL = dampInL * tapL + dampCoefL * dampStateL;
+        outR = dampCoefR * dampStateR + dampInR * tapR;
+        dampStateL = flush(outL);
+        dampStateR = flush(outR);
+        writeIndex = (writeIndex + 1) & indexMask;
+    }
+
+    // Values below 2^-111 in magnitude (zero and subnormals included) become 0, so that a
+    // decaying tail never reaches the slow subnormal range in the lines or the damping.
+    static float flush(float v) {
+        const uint32_t biasedExponent = (std::bit_cast<uint32_t>(v) >> 23) & 0xFFu;
+        return biasedExponent >= 16u ? v : 0.0f;
+    }
+
+    float* bufferL = nullptr;
+    float* bufferR = nullptr;
+    int32_t length = 1;
+    int32_t fracMask = kFractionSteps - 1;
+    int32_t indexMask = 0;
+    float dampStateL = 0.0f;
+    float dampStateR = 0.0f;
+    float dampInL = 1.0f;
+    float dampCoefL = 0.0f;
+    float dampInR = 1.0f;
+    float dampCoefR = 0.0f;
+    int32_t sampleRate = 44100;
+    int32_t writeIndex = 0;
+    std::array<float, kFractionSteps> fracTable{};
+
+  private:
+    // Both lines in one block: bufferL is its first half, bufferR its second.
+    std::unique_ptr<float[]> lines;
+    // The one-sample pair used until lines are first obtained.
+    std::array<float, 2> idleLine{};
+    bool allocated = false;
+
+    float read(const float* line, uint32_t position) const {
+        const uint32_t whole = position >> kFractionBits;
+        const auto mask = static_cast<uint32_t>(indexMask);
+        const uint32_t newer = (static_cast<uint32_t>(writeIndex) - whole) & mask;
+        const uint32_t older = (newer - 1u) & mask;
+        const float a = line[newer];
+        const float b = line[older];
+        return a + (b - a) * fracTable[position & static_cast<uint32_t>(fracMask)];
+    }
+
+    bool setDamping(double hz, float& in, float& coef) const;
+};
+
+}  // namespace zilvar

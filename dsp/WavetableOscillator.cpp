@@ -1,0 +1,129 @@
+#include "dsp/WavetableOscillator.h"
+
+#include "dsp/ResultCode.h"
+#include "dsp/Validation.h"
+
+namespace zilvar {
+
+int WavetableOscillator::init(const OscillatorParams& params, int rate) {
+    initialised = false;
+    warpActive = false;
+    if (!isSupportedSampleRate(rate)) return kUnsupportedSampleRate;
+    sampleRate = rate;
+    if (const int code = setParams(params); code != kOk) return code;
+    phase = 0;
+    outPhase = 0;
+    prevOutPhase = 0;
+    initialised = true;
+    return kOk;
+}
+
+// Takes the whole record, then checks the fields in a fixed order and returns the code of the
+// first one refused. A refused field gets its old value back while the accepted ones keep the new
+// values. Every refused field is put back, not only the first: a record with two faults must not
+// leave, say, a null weight table behind for step to read. Nothing derived is recomputed on
+// failure, so the increment, masks and warp stay those of the last record that passed.
+int WavetableOscillator::setParams(const OscillatorParams& params) {
+    const OscillatorParams previous{frequency, table, tableSize, symmetry, interpTable};
+    frequency = params.frequency;
+    table = params.table;
+    tableSize = params.tableSize;
+    symmetry = params.symmetry;
+    interpTable = params.interpTable;
+
+    int code = kOk;
+    const auto refuse = [&code](auto& field, auto oldValue, int fieldCode) {
+        field = oldValue;
+        if (code == kOk) code = fieldCode;
+    };
+    if (!isNonNull(table)) refuse(table, previous.table, kNullTable);
+    if (!isValidTableSize(tableSize)) refuse(tableSize, previous.tableSize, kBadTableSize);
+    if (!isValidSymmetry(symmetry)) refuse(symmetry, previous.symmetry, kBadSymmetry);
+    nyquist = sampleRate * 0.5;
+    if (!isValidFrequency(frequency, nyquist)) refuse(frequency, previous.frequency, kBadFrequency);
+    if (!isNonNull(interpTable)) refuse(interpTable, previous.interpTable, kNullTable);
+    if (code != kOk) return code;
+
+    fracMask = kFractionSteps - 1;
+    stepPerHz = static_cast<double>(tableSize) / sampleRate;
+    updateIncrement();
+    phaseMask = tableSize * kFractionSteps - 1;
+    indexMask = tableSize - 1;
+    applySymmetry();
+    return kOk;
+}
+
+int WavetableOscillator::getParams(OscillatorParams& out) const {
+    if (!initialised) return kNotInitialised;
+    out = OscillatorParams{frequency, table, tableSize, symmetry, interpTable};
+    return kOk;
+}
+
+int WavetableOscillator::setFrequency(double hz) {
+    if (hz == frequency) return kOk;
+    frequency = hz;
+    updateIncrement();
+    return kOk;
+}
+
+int WavetableOscillator::setTable(const float* newTable) {
+    if (!isNonNull(newTable)) return kNullTable;
+    table = newTable;
+    return kOk;
+}
+
+int WavetableOscillator::setTableSize(int32_t size) {
+    if (size == tableSize) return kOk;
+    if (tableSize > 0) {
+        // Exact in doubles (phase < 2^28, sizes are powers of two); a phase that rounds up to the
+        // end of the smaller cycle is its start.
+        phase = roundToInt(static_cast<double>(phase) * size / tableSize);
+    }
+    tableSize = size;
+    stepPerHz = static_cast<double>(tableSize) / sampleRate;
+    updateIncrement();
+    phaseMask = tableSize * kFractionSteps - 1;
+    indexMask = tableSize - 1;
+    applySymmetry();
+    phase &= phaseMask;
+    return kOk;
+}
+
+int WavetableOscillator::setSymmetry(double s) {
+    if (s == symmetry) return kOk;
+    symmetry = s;
+    applySymmetry();
+    return kOk;
+}
+
+// At symmetry 0 or 1 one scale is infinite; step never uses it because no phase falls into that
+// segment.
+void WavetableOscillator::applySymmetry() {
+    halfPhase = tableSize * (kFractionSteps / 2);
+    warpPoint = roundToInt(static_cast<double>(tableSize) * symmetry * kFractionSteps);
+    warpScaleLow = 0.5 / symmetry;
+    warpScaleHigh = 0.5 / (1.0 - symmetry);
+    warpActive = warpPoint != halfPhase;
+}
+
+int WavetableOscillator::setInterpTable(const float* weights) {
+    if (!isNonNull(weights)) return kNullTable;
+    interpTable = weights;
+    return kOk;
+}
+
+int32_t WavetableOscillator::resetPhase() {
+    // One increment before 0, since step advances before it reads; prevOutPhase above 0 makes
+    // hasWrapped report the new cycle at that step.
+    phase = static_cast<int32_t>((0u - static_cast<uint32_t>(increment)) &
+                                 static_cast<uint32_t>(phaseMask));
+    outPhase = phase;
+    prevOutPhase = 1;
+    return phase;
+}
+
+void WavetableOscillator::updateIncrement() {
+    increment = roundToInt(frequency * stepPerHz * kFractionSteps);
+}
+
+}  // namespace zilvar

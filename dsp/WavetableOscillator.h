@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/Validation.h"
+
+namespace zilvar {
+
+// What init and setParams take as a whole; the blocks keep their own copy.
+struct OscillatorParams {
+    double frequency;          // Hz, in (0, sampleRate / 2]
+    const float* table;        // one cycle of tableSize samples, not owned
+    int32_t tableSize;         // power of two, 2..65536
+    double symmetry;           // 0..1; 0.5 leaves the phase unbent
+    const float* interpTable;  // 4096 entries of (w0, w1, w2, w3), not owned
+};
+
+// Plays one single-cycle table at a given frequency with four-point interpolation. The phase is
+// fixed point with a 12-bit fraction: the integer part indexes the table, the fraction picks one
+// of 4096 precomputed weight sets, so a sample costs no polynomial evaluation. Symmetry bends the
+// phase piecewise linearly so that the two halves of the table take unequal shares of the cycle.
+//
+// The fields are public because the voice writes some of them directly (for instance symmetry
+// followed by applySymmetry); only getParams looks at `initialised`.
+class WavetableOscillator {
+  public:
+    static constexpr int32_t kFractionBits = 12;
+    static constexpr int32_t kFractionSteps = 1 << kFractionBits;
+
+    WavetableOscillator() = default;
+
+    int init(const OscillatorParams& params, int rate);
+    int setParams(const OscillatorParams& params);
+    int getParams(OscillatorParams& out) const;
+
+    // The setters below trust the caller's value: they run while the voice plays and a refused
+    // value would leave the oscillator stuck at its old setting mid-note.
+    int setFrequency(double hz);
+    int setTable(const float* newTable);
+    // The size must be a power of two; the position within the cycle is kept.
+    int setTableSize(int32_t size);
+    int setSymmetry(double s);
+    void applySymmetry();
+    int setInterpTable(const float* weights);
+
+    // Arranges for the next step to read at phase 0 and for hasWrapped to report it.
+    int32_t resetPhase();
+
+    // True once per cycle, at the first sample of the new cycle; call it once after each step.
+    bool hasWrapped() {
+        const bool wrapped = outPhase < prevOutPhase;
+        prevOutPhase = outPhase;
+        return wrapped;
+    }
+
+    // Runs four times per output sample, so it stays in the header: integer phase, one optional
+    // warp multiply, four multiply-adds.
+    double step() {
+        // Unsigned arithmetic: any increment the setters may have produced wraps instead of
+        // overflowing, and the mask keeps the phase inside the table.
+        phase =
+            static_cast<int32_t>((static_cast<uint32_t>(phase) + static_cast<uint32_t>(increment)) &
+                                 static_cast<uint32_t>(phaseMask));
+        int32_t p = phase;
+        if (warpActive) {
+            const double x = static_cast<double>(phase);
+            const double warped = phase < warpPoint
+                                      ? x * warpScaleLow
+                                      : (x - static_cast<double>(warpPoint)) * warpScaleHigh +
+                                            static_cast<double>(halfPhase);
+            // Rounding the last phase of the upper segment can land on the full cycle length,
+            // which is the start of the next cycle; masking keeps the index inside the table.
+            p = roundToInt(warped) & phaseMask;
+        }
+        outPhase = p;
+        const int32_t i = p >> kFractionBits;
+        const float* w = interpTable + 4 * (p & fracMask);
+        // Samples and weights are stored as floats; the sum is formed in doubles like all of the
+        // block's real arithmetic.
+        const auto at = [this](int32_t index) -> double { return table[index & indexMask]; };
+        return at(i - 1) * w[3] + at(i + 1) * w[1] + at(i + 2) * w[0] +
+               static_cast<double>(w[2]) * at(i);
+    }
+
+    bool initialised = false;
+
+    double frequency = 0.0;
+    const float* table = kSilence;
+    int32_t tableSize = 0;
+    double symmetry = 0.0;
+    const float* interpTable = kSilence;
+
+    int32_t sampleRate = 0;
+    double nyquist = 0.0;
+    double stepPerHz = 0.0;  // table samples per second per Hz
+    int32_t indexMask = 0;
+    int32_t fracMask = 0;
+    int32_t phase = 0;  // 1/4096 table samples
+    int32_t increment = 0;
+    int32_t phaseMask = 0;
+    int32_t warpPoint = 0;  // where the second half of the table starts to play
+    int32_t halfPhase = 0;
+    double warpScaleLow = 0.0;
+    double warpScaleHigh = 0.0;
+    int32_t outPhase = 0;
+    int32_t prevOutPhase = 0;
+    bool warpActive = false;
+
+  private:
+    // Until init the masks are 0, so step reads only element 0 of the table and the first
+    // weight entry: pointing both at a few zeros makes an early step silent, not a crash.
+    static constexpr float kSilence[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+    void updateIncrement();
+};
+
+}  // namespace zilvar

@@ -1,0 +1,398 @@
+#include "dsp/WavetableOscillator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "dsp/ResultCode.h"
+#include "dsp/Validation.h"
+
+namespace zilvar {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kSize = 2048;
+constexpr int kEntries = WavetableOscillator::kFractionSteps;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Every entry holds the same four weights (w0, w1, w2, w3).
+std::vector<float> constantWeights(float w0, float w1, float w2, float w3) {
+    std::vector<float> weights;
+    weights.reserve(4 * kEntries);
+    for (int k = 0; k < kEntries; ++k)
+        weights.insert(weights.end(), {w0, w1, w2, w3});
+    return weights;
+}
+
+// The cubic the engine uses, so that the sound test hears what the synthesiser plays.
+std::vector<float> catmullRomWeights() {
+    std::vector<float> weights;
+    weights.reserve(4 * kEntries);
+    for (int k = 0; k < kEntries; ++k) {
+        const double x = static_cast<double>(k) / kEntries;
+        const double x2 = x * x;
+        const double x3 = x2 * x;
+        weights.push_back(static_cast<float>(0.5 * x3 - 0.5 * x2));
+        weights.push_back(static_cast<float>(-1.5 * x3 + 2.0 * x2 + 0.5 * x));
+        weights.push_back(static_cast<float>(1.5 * x3 - 2.5 * x2 + 1.0));
+        weights.push_back(static_cast<float>(-0.5 * x3 + x2 - 0.5 * x));
+    }
+    return weights;
+}
+
+std::vector<float> sineTable(int size) {
+    std::vector<float> table(size);
+    for (int i = 0; i < size; ++i)
+        table[i] = static_cast<float>(std::sin(2.0 * kPi * i / size));
+    return table;
+}
+
+// Distinct values, so that a read from the wrong index shows.
+std::vector<float> rampTable(int size) {
+    std::vector<float> table(size);
+    for (int i = 0; i < size; ++i)
+        table[i] = static_cast<float>(i + 1);
+    return table;
+}
+
+OscillatorParams record(const std::vector<float>& table, const std::vector<float>& weights,
+                        double hz = 440.0, double symmetry = 0.5) {
+    return OscillatorParams{hz, table.data(), static_cast<int32_t>(table.size()), symmetry,
+                            weights.data()};
+}
+
+// Places the phase so that the next step reads at p.
+void readNextAt(WavetableOscillator& osc, int32_t p) {
+    osc.phase = (p - osc.increment) & osc.phaseMask;
+}
+
+TEST(WavetableOscillator, WorkedNumbersFor440HzAndTheQuarterWarp) {
+    const auto table = rampTable(kSize);
+    const auto weights = catmullRomWeights();
+    WavetableOscillator osc;
+    ASSERT_EQ(osc.init(record(table, weights), kRate), kOk);
+    EXPECT_EQ(osc.increment, 83696);  // 20.43359375 table samples per output sample
+    EXPECT_EQ(osc.phaseMask, kSize * 4096 - 1);
+    EXPECT_EQ(osc.indexMask, kSize - 1);
+    EXPECT_EQ(osc.fracMask, 4095);
+    EXPECT_FALSE(osc.warpActive);
+
+    osc.setSymmetry(0.25);
+    EXPECT_EQ(osc.warpPoint, 2097152);
+    EXPECT_EQ(osc.halfPhase, 4194304);
+    EXPECT_EQ(osc.warpScaleLow, 2.0);
+    EXPECT_DOUBLE_EQ(osc.warpScaleHigh, 2.0 / 3.0);
+    EXPECT_TRUE(osc.warpActive);
+
+    // The first quarter of the cycle plays the first half of the table, the rest the second.
+    struct Case {
+        int32_t phase;
+        int32_t warped;
+    } cases[] = {{0, 0},
+                 {1048576, 2097152},
+                 {2097151, 4194302},
+                 {2097152, 4194304},
+                 {2097152 + 3, 4194306},  // 3 * 2/3
+                 {8388607, 8388607}};
+    for (const Case& c : cases) {
+        readNextAt(osc, c.phase);
+        osc.step();
+        EXPECT_EQ(osc.outPhase, c.warped) << c.phase;
+    }
+
+    EXPECT_EQ(osc.setFrequency(880.0), kOk);
+    EXPECT_EQ(osc.increment, 2 * 83696);
+}
+
+TEST(WavetableOscillator, InitChecksRateAndEveryField) {
+    const auto table = sineTable(65536);  // the largest size is the default of the cases
+    const auto weights = catmullRomWeights();
+    struct Case {
+        const char* what;
+        void (*change)(OscillatorParams&);
+        int rate;
+        int code;
+    } cases[] = {
+        {"defaults", [](OscillatorParams&) {}, kRate, kOk},
+        {"rate 32000", [](OscillatorParams&) {}, 32000, kUnsupportedSampleRate},
+        {"rate 11025", [](OscillatorParams&) {}, 11025, kOk},
+        {"above nyquist at 11025", [](OscillatorParams& p) { p.frequency = 5512.6; }, 11025,
+         kBadFrequency},
+        {"frequency at nyquist", [](OscillatorParams& p) { p.frequency = 22050.0; }, kRate, kOk},
+        {"frequency 0", [](OscillatorParams& p) { p.frequency = 0.0; }, kRate, kBadFrequency},
+        {"frequency -1", [](OscillatorParams& p) { p.frequency = -1.0; }, kRate, kBadFrequency},
+        {"frequency NaN", [](OscillatorParams& p) { p.frequency = kNaN; }, kRate, kBadFrequency},
+        {"above nyquist", [](OscillatorParams& p) { p.frequency = 22050.001; }, kRate,
+         kBadFrequency},
+        {"null table", [](OscillatorParams& p) { p.table = nullptr; }, kRate, kNullTable},
+        {"size 1", [](OscillatorParams& p) { p.tableSize = 1; }, kRate, kBadTableSize},
+        {"size 3", [](OscillatorParams& p) { p.tableSize = 3; }, kRate, kBadTableSize},
+        {"size 131072", [](OscillatorParams& p) { p.tableSize = 131072; }, kRate, kBadTableSize},
+        {"size 2", [](OscillatorParams& p) { p.tableSize = 2; }, kRate, kOk},
+        {"symmetry 0", [](OscillatorParams& p) { p.symmetry = 0.0; }, kRate, kOk},
+        {"symmetry 1", [](OscillatorParams& p) { p.symmetry = 1.0; }, kRate, kOk},
+        {"symmetry -0.01", [](OscillatorParams& p) { p.symmetry = -0.01; }, kRate, kBadSymmetry},
+        {"symmetry 1.01", [](OscillatorParams& p) { p.symmetry = 1.01; }, kRate, kBadSymmetry},
+        {"symmetry NaN", [](OscillatorParams& p) { p.symmetry = kNaN; }, kRate, kBadSymmetry},
+        {"null weights", [](OscillatorParams& p) { p.interpTable = nullptr; }, kRate, kNullTable},
+    };
+    for (const Case& c : cases) {
+        OscillatorParams params = record(table, weights);
+        c.change(params);
+        WavetableOscillator osc;
+        EXPECT_EQ(osc.init(params, c.rate), c.code) << c.what;
+        OscillatorParams out{};
+        EXPECT_EQ(osc.getParams(out), c.code == kOk ? kOk : kNotInitialised) << c.what;
+        if (c.code == kOk) {
+            EXPECT_EQ(out.frequency, params.frequency) << c.what;
+            EXPECT_EQ(out.tableSize, params.tableSize) << c.what;
+            EXPECT_EQ(out.symmetry, params.symmetry) << c.what;
+        }
+    }
+    // Both ends of the symmetry range keep the warp on; only 0.5 turns it off.
+    WavetableOscillator osc;
+    ASSERT_EQ(osc.init(record(table, weights, 440.0, 0.0), kRate), kOk);
+    EXPECT_TRUE(osc.warpActive);
+    osc.setSymmetry(1.0);
+    EXPECT_TRUE(osc.warpActive);
+}
+
+// A refused record puts back the refused field, keeps every accepted one and recomputes nothing,
+// so the oscillator goes on at the old increment.
+TEST(WavetableOscillator, SetParamsPutsBackOnlyTheRefusedFields) {
+    const auto oldTable = rampTable(kSize);
+    // Claimed as 1024 samples below, but as long as the old table: a refused size leaves the new
+    // table in place with the old masks, and the step at the end must stay inside it.
+    const auto newTable = rampTable(kSize);
+    const auto oldWeights = constantWeights(0, 0, 1, 0);
+    const auto newWeights = catmullRomWeights();
+    enum Field { kFreq = 1, kTable = 2, kSizeF = 4, kSym = 8, kWeights = 16 };
+    struct Case {
+        const char* what;
+        void (*spoil)(OscillatorParams&);
+        int code;
+        int putBack;
+    } cases[] = {
+        {"null table", [](OscillatorParams& p) { p.table = nullptr; }, kNullTable, kTable},
+        {"size 3", [](OscillatorParams& p) { p.tableSize = 3; }, kBadTableSize, kSizeF},
+        {"symmetry 2", [](OscillatorParams& p) { p.symmetry = 2.0; }, kBadSymmetry, kSym},
+        {"frequency 0", [](OscillatorParams& p) { p.frequency = 0.0; }, kBadFrequency, kFreq},
+        {"null weights", [](OscillatorParams& p) { p.interpTable = nullptr; }, kNullTable,
+         kWeights},
+        // The first refusal in the order names the code; a later refused field is put back too.
+        {"null table and size 3",
+         [](OscillatorParams& p) {
+             p.table = nullptr;
+             p.tableSize = 3;
+         },
+         kNullTable, kTable | kSizeF},
+        {"size 3 and symmetry 2",
+         [](OscillatorParams& p) {
+             p.tableSize = 3;
+             p.symmetry = 2.0;
+         },
+         kBadTableSize, kSizeF | kSym},
+        {"symmetry 2 and frequency 0",
+         [](OscillatorParams& p) {
+             p.symmetry = 2.0;
+             p.frequency = 0.0;
+         },
+         kBadSymmetry, kSym | kFreq},
+        {"frequency 0 and null weights",
+         [](OscillatorParams& p) {
+             p.frequency = 0.0;
+             p.interpTable = nullptr;
+         },
+         kBadFrequency, kFreq | kWeights},
+    };
+    for (const Case& c : cases) {
+        WavetableOscillator osc;
+        const OscillatorParams before = record(oldTable, oldWeights);
+        ASSERT_EQ(osc.init(before, kRate), kOk);
+        OscillatorParams next{220.0, newTable.data(), 1024, 0.25, newWeights.data()};
+        c.spoil(next);
+        EXPECT_EQ(osc.setParams(next), c.code) << c.what;
+        const auto expect = [&c](int field, auto actual, auto oldValue, auto newValue) {
+            EXPECT_EQ(actual, (c.putBack & field) ? oldValue : newValue) << c.what << " " << field;
+        };
+        expect(kFreq, osc.frequency, before.frequency, next.frequency);
+        expect(kTable, osc.table, before.table, next.table);
+        expect(kSizeF, osc.tableSize, before.tableSize, next.tableSize);
+        expect(kSym, osc.symmetry, before.symmetry, next.symmetry);
+        expect(kWeights, osc.interpTable, before.interpTable, next.interpTable);
+        EXPECT_EQ(osc.increment, 83696) << c.what;
+        EXPECT_EQ(osc.phaseMask, kSize * 4096 - 1) << c.what;
+        EXPECT_FALSE(osc.warpActive) << c.what;
+        EXPECT_TRUE(std::isfinite(osc.step())) << c.what;
+    }
+}
+
+TEST(WavetableOscillator, StepAdvancesBeforeReadingAndResetPhaseRestartsTheCycle) {
+    const auto table = rampTable(kSize);
+    const auto weights = constantWeights(0, 0, 1, 0);
+    WavetableOscillator osc;
+    ASSERT_EQ(osc.init(record(table, weights), kRate), kOk);
+    EXPECT_EQ(osc.step(), table[83696 >> 12]);
+    EXPECT_EQ(osc.outPhase, 83696);
+    EXPECT_FALSE(osc.hasWrapped());
+
+    for (int i = 0; i < 37; ++i)
+        osc.step();
+    EXPECT_EQ(osc.resetPhase(), (-83696) & osc.phaseMask);
+    EXPECT_EQ(osc.step(), table[0]);
+    EXPECT_EQ(osc.outPhase, 0);
+    EXPECT_TRUE(osc.hasWrapped());
+    osc.step();
+    EXPECT_FALSE(osc.hasWrapped());
+}
+
+TEST(WavetableOscillator, WeightsPickTheirNeighboursCyclically) {
+    const auto table = rampTable(kSize);
+    struct Case {
+        float w0, w1, w2, w3;
+        int32_t index;
+        float expected;
+    } cases[] = {
+        {0, 0, 1, 0, 5, table[5]},         {1, 0, 0, 0, 5, table[7]},
+        {0, 1, 0, 0, 5, table[6]},         {0, 0, 0, 1, 5, table[4]},
+        {0, 0, 0, 1, 0, table[kSize - 1]}, {1, 0, 0, 0, kSize - 1, table[1]},
+        {0, 1, 0, 0, kSize - 1, table[0]},
+    };
+    for (const Case& c : cases) {
+        const auto weights = constantWeights(c.w0, c.w1, c.w2, c.w3);
+        WavetableOscillator osc;
+        ASSERT_EQ(osc.init(record(table, weights), kRate), kOk);
+        readNextAt(osc, c.index * 4096 + 1234);  // the fraction only chooses the weight entry
+        EXPECT_EQ(osc.step(), c.expected) << c.index << " " << c.w0 << c.w1 << c.w2 << c.w3;
+    }
+}
+
+// With unit weights on the current sample the output is the table itself, sample for sample.
+TEST(WavetableOscillator, UnitWeightsReturnTableSamplesExactly) {
+    const auto table = sineTable(kSize);
+    const auto weights = constantWeights(0, 0, 1, 0);
+    WavetableOscillator osc;
+    ASSERT_EQ(osc.init(record(table, weights, 1234.5), kRate), kOk);
+    for (int n = 0; n < 1000; ++n) {
+        const double out = osc.step();
+        ASSERT_EQ(out, table[osc.outPhase >> 12]) << n;
+    }
+}
+
+TEST(WavetableOscillator, SmallerTableKeepsThePositionInTheCycle) {
+    const auto table = rampTable(kSize);
+    const auto weights = catmullRomWeights();
+    struct Case {
+        int32_t before;
+        int32_t after;
+    } cases[] = {
+        {12344, 6172},
+        {12345, 6172},          // 6172.5: halves go to the even neighbour
+        {12347, 6174},          // 6173.5
+        {kSize * 4096 - 1, 0},  // rounds up to the end of the smaller cycle, which is its start
+    };
+    for (const Case& c : cases) {
+        WavetableOscillator osc;
+        ASSERT_EQ(osc.init(record(table, weights), kRate), kOk);
+        osc.phase = c.before;
+        EXPECT_EQ(osc.setTableSize(1024), kOk);
+        EXPECT_EQ(osc.phase, c.after) << c.before;
+        EXPECT_EQ(osc.increment, 41848);
+        EXPECT_EQ(osc.phaseMask, 1024 * 4096 - 1);
+        EXPECT_EQ(osc.indexMask, 1023);
+        EXPECT_EQ(osc.halfPhase, 1024 * 2048);
+    }
+}
+
+// At symmetry 0 the last phase of the cycle warps onto the full cycle length; it must read the
+// start of the table, not one sample past its end.
+TEST(WavetableOscillator, ExtremeSymmetryStaysInsideTheTable) {
+    const auto table = rampTable(kSize);
+    const auto weights = constantWeights(0, 0, 1, 0);
+    for (double symmetry : {0.0, 1.0, -0.5, 1.5}) {
+        WavetableOscillator osc;
+        ASSERT_EQ(osc.init(record(table, weights), kRate), kOk);
+        osc.setSymmetry(symmetry);
+        for (int32_t p : {0, 1, osc.halfPhase, osc.phaseMask - 1, osc.phaseMask}) {
+            readNextAt(osc, p);
+            const double out = osc.step();
+            EXPECT_GE(osc.outPhase, 0) << symmetry << " " << p;
+            EXPECT_LE(osc.outPhase, osc.phaseMask) << symmetry << " " << p;
+            EXPECT_EQ(out, table[osc.outPhase >> 12]) << symmetry << " " << p;
+        }
+    }
+}
+
+TEST(WavetableOscillator, NullTablesAreRefusedBySetters) {
+    const auto table = rampTable(kSize);
+    const auto weights = catmullRomWeights();
+    WavetableOscillator osc;
+    ASSERT_EQ(osc.init(record(table, weights), kRate), kOk);
+    EXPECT_EQ(osc.setTable(nullptr), kNullTable);
+    EXPECT_EQ(osc.setInterpTable(nullptr), kNullTable);
+    EXPECT_EQ(osc.table, table.data());
+    EXPECT_EQ(osc.interpTable, weights.data());
+}
+
+struct Rendered {
+    int wraps = 0;
+    int risingCrossings = 0;
+    int positiveSamples = 0;
+    double firstCrossing = 0.0;  // sample positions, interpolated between samples
+    double lastCrossing = 0.0;
+    double maxError = 0.0;  // against the exact sine at the phase that was read
+};
+
+Rendered renderSine(WavetableOscillator& osc, int samples) {
+    Rendered r;
+    double previous = 0.0;
+    for (int n = 0; n < samples; ++n) {
+        const double out = osc.step();
+        if (osc.hasWrapped()) ++r.wraps;
+        if (out > 0.0) ++r.positiveSamples;
+        if (n > 0 && previous <= 0.0 && out > 0.0) {
+            const double at = (n - 1) + previous / (previous - out);
+            if (r.risingCrossings == 0) r.firstCrossing = at;
+            r.lastCrossing = at;
+            ++r.risingCrossings;
+        }
+        const double exact = std::sin(2.0 * kPi * osc.outPhase / (osc.phaseMask + 1.0));
+        r.maxError = std::max(r.maxError, std::abs(out - exact));
+        previous = out;
+    }
+    return r;
+}
+
+TEST(WavetableOscillator, SineAt440HzHasThePeriodOf440Hz) {
+    const auto table = sineTable(kSize);
+    const auto weights = catmullRomWeights();
+    WavetableOscillator osc;
+    ASSERT_EQ(osc.init(record(table, weights), kRate), kOk);
+    const Rendered r = renderSine(osc, kRate);
+    EXPECT_EQ(r.wraps, 440);
+    EXPECT_EQ(r.risingCrossings, 440);
+    // 83696/4096 table samples per step: a period of 100.2246 samples, 440.0007 Hz.
+    const double period = (r.lastCrossing - r.firstCrossing) / (r.risingCrossings - 1);
+    EXPECT_NEAR(period, kSize * 4096.0 / 83696.0, 1e-3);
+    EXPECT_NEAR(period, 44100.0 / 440.0, 0.01);
+    EXPECT_LT(r.maxError, 1e-5);
+}
+
+// Symmetry 0.25 plays the positive half of the sine in a quarter of each cycle.
+TEST(WavetableOscillator, QuarterSymmetrySqueezesTheFirstHalfOfTheWave) {
+    const auto table = sineTable(kSize);
+    const auto weights = catmullRomWeights();
+    WavetableOscillator osc;
+    ASSERT_EQ(osc.init(record(table, weights, 441.0, 0.25), kRate), kOk);
+    const Rendered r = renderSine(osc, kRate);
+    EXPECT_EQ(r.wraps, int64_t{kRate} * osc.increment / (osc.phaseMask + int64_t{1}));
+    EXPECT_NEAR(r.positiveSamples / static_cast<double>(kRate), 0.25, 0.005);
+    EXPECT_LT(r.maxError, 1e-5);
+}
+
+}  // namespace
+}  // namespace zilvar
