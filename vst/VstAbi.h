@@ -197,6 +197,8 @@ struct ERect {
 
 // Buffer sizes the interface documents for the host-owned strings.
 inline constexpr std::size_t kProgramNameSize = 24;
+// Parameter names, labels and display texts: the least a host gives (most give 64 or more).
+inline constexpr std::size_t kParamStringSize = 8;
 inline constexpr std::size_t kEffectNameSize = 32;
 inline constexpr std::size_t kVendorStringSize = 64;
 inline constexpr std::size_t kProductStringSize = 64;

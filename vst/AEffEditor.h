@@ -1,0 +1,54 @@
+#pragma once
+
+#include "vst/AudioEffect.h"
+#include "vst/VstAbi.h"
+
+namespace zilvar {
+
+// The editor slot of an AudioEffect: what the effect forwards the host's editor opcodes to.
+// Constructing an editor with its effect places it in that effect's slot (the host then sees
+// effFlagsHasEditor); from then on the effect owns it and deletes it, so editors are made with
+// new. An editor deleted by other code first leaves the slot.
+//
+// The effect forwards close and idle only while isOpen() is true. Overrides of open and close
+// call the base versions, which keep that state and the parent window.
+class AEffEditor {
+  public:
+    explicit AEffEditor(AudioEffect* owner) : slotOwner(owner) {
+        if (slotOwner != nullptr) slotOwner->setEditor(this);
+    }
+    virtual ~AEffEditor() {
+        if (slotOwner != nullptr) slotOwner->detachEditor(this);
+    }
+    AEffEditor(const AEffEditor&) = delete;
+    AEffEditor& operator=(const AEffEditor&) = delete;
+
+    // Stores a pointer to the editor's rectangle in *rect. Hosts ask before opening the window,
+    // sometimes with no display at all, so this must never touch a window system.
+    virtual bool getRect(vst::ERect** /*rect*/) { return false; }
+
+    // parent is the host's window: an HWND on Windows, the X11 Window id (cast to a pointer)
+    // on Linux.
+    virtual bool open(void* parent) {
+        slotParentWindow = parent;
+        slotOpen = true;
+        return true;
+    }
+    virtual void close() {
+        slotOpen = false;
+        slotParentWindow = nullptr;
+    }
+    // Sent regularly by the host on its user-interface thread while the window is open.
+    virtual void idle() {}
+    virtual bool isOpen() const { return slotOpen; }
+
+    AudioEffect* getEffect() const { return slotOwner; }
+    void* getSystemWindow() const { return slotParentWindow; }
+
+  private:
+    AudioEffect* slotOwner;
+    void* slotParentWindow = nullptr;
+    bool slotOpen = false;
+};
+
+}  // namespace zilvar
