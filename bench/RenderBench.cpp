@@ -1,0 +1,169 @@
+// Renders the demo pattern through several VST 2 libraries in one run and compares their CPU cost.
+// Rounds are interleaved (A, B, C, A, B, C, ...) so that a machine getting busier or a CPU clocking
+// up or down affects every library alike; the summary gives each library's median and its ratio to
+// the first library named.
+//
+//   RenderBench [LIB ...] [--rounds N] [--seconds S] [Google Benchmark flags]
+//
+// Without libraries: our own plug-in from this build when it exists, then the installed peers.
+
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/HostedPlugin.h"
+#include "host/Pattern.h"
+#include "host/PluginLibrary.h"
+#include "host/RenderPlan.h"
+#include "host/Renderer.h"
+
+namespace {
+
+using namespace zilvar;
+
+constexpr int kSampleRate = 44100;
+constexpr int kBlockSize = 512;
+
+struct Contender {
+    std::string path;
+    std::string label;
+    std::unique_ptr<PluginLibrary> library;
+    std::vector<double> cpuSeconds;  // one per round
+};
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> defaultLibraries() {
+    std::vector<std::string> paths;
+    if (exists(ZILVAR_OWN_PLUGIN_PATH)) {
+        paths.push_back(ZILVAR_OWN_PLUGIN_PATH);
+    } else {
+        std::printf("(our plug-in is not built yet: %s)\n", ZILVAR_OWN_PLUGIN_PATH);
+    }
+    std::stringstream peers(ZILVAR_PEER_PLUGIN_PATHS);
+    for (std::string path; std::getline(peers, path, ':');) {
+        if (exists(path)) paths.push_back(path);
+    }
+    return paths;
+}
+
+// One fresh instance per round: no state (a tail, a drifting voice) carries from one to the next.
+void renderOnce(benchmark::State& state, Contender& c, const RenderPlan& plan) {
+    for (auto _ : state) {
+        std::string error;
+        auto plugin =
+            HostedPlugin::create(c.library->entry(), HostConfig{kSampleRate, kBlockSize}, error);
+        if (!plugin) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        plugin->applyConfig();
+        plugin->resume();
+        Renderer renderer(plugin->effect(), kBlockSize);
+        const RenderStats stats = renderer.render(plan.events, plan.totalFrames);
+        plugin->suspend();
+        state.SetIterationTime(stats.cpuSeconds);
+        c.cpuSeconds.push_back(stats.cpuSeconds);
+        state.counters["x_real_time"] =
+            static_cast<double>(stats.frames) / kSampleRate / std::max(stats.cpuSeconds, 1e-9);
+    }
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+template <typename T>
+bool number(const char* text, T& out) {
+    const char* end = text + std::char_traits<char>::length(text);
+    const auto [ptr, ec] = std::from_chars(text, end, out);
+    return ec == std::errc{} && ptr == end;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);  // takes out the --benchmark_* flags
+
+    int rounds = 3;
+    double seconds = 60.0;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--rounds" || arg == "--seconds") && i + 1 < argc) {
+            const bool ok = arg == "--rounds" ? number(argv[++i], rounds) && rounds > 0
+                                              : number(argv[++i], seconds) && seconds > 0.0;
+            if (!ok) {
+                std::fprintf(stderr, "RenderBench: bad value for %s\n", arg.c_str());
+                return 2;
+            }
+        } else if (arg.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "RenderBench: unknown option %s\n", arg.c_str());
+            return 2;
+        } else {
+            paths.push_back(arg);
+        }
+    }
+    if (paths.empty()) paths = defaultLibraries();
+
+    std::vector<Contender> contenders;
+    for (const std::string& path : paths) {
+        std::string error;
+        auto library = PluginLibrary::open(path, error);
+        if (!library) {
+            std::fprintf(stderr, "RenderBench: %s\n", error.c_str());
+            return 1;
+        }
+        const std::string file = path.substr(path.rfind('/') + 1);
+        contenders.push_back({path, file, std::move(library), {}});
+    }
+    if (contenders.empty()) {
+        std::fprintf(stderr, "RenderBench: no library to render with\n");
+        return 1;
+    }
+
+    const RenderPlan plan = planPattern(*Pattern::find("demo"), kSampleRate, seconds, 0.0);
+    for (int round = 1; round <= rounds; ++round) {
+        for (Contender& c : contenders) {
+            const std::string name = "render/" + c.label + "/round:" + std::to_string(round);
+            benchmark::RegisterBenchmark(
+                name.c_str(), [&c, &plan](benchmark::State& s) { renderOnce(s, c, plan); })
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const double audioSeconds = static_cast<double>(plan.totalFrames) / kSampleRate;
+    std::printf(
+        "\n%.0f s of the demo pattern at %d Hz in %d-frame blocks, median of %d "
+        "interleaved rounds (process CPU time of the block loop)\n",
+        audioSeconds, kSampleRate, kBlockSize, rounds);
+    std::printf("%-24s %12s %14s %16s\n", "library", "CPU s", "x real time", "ratio to first");
+    const double first = median(contenders.front().cpuSeconds);
+    for (const Contender& c : contenders) {
+        const double cpu = median(c.cpuSeconds);
+        if (c.cpuSeconds.empty()) {
+            std::printf("%-24s %12s\n", c.label.c_str(), "(no result)");
+            continue;
+        }
+        std::printf("%-24s %12.4f %14.1f %16.3f\n", c.label.c_str(), cpu,
+                    audioSeconds / std::max(cpu, 1e-9), first > 0.0 ? cpu / first : 0.0);
+    }
+    return 0;
+}

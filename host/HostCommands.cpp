@@ -1,0 +1,219 @@
+#include "host/HostCommands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "host/HostedPlugin.h"
+#include "host/InfoReport.h"
+#include "host/MidiFile.h"
+#include "host/ParameterLookup.h"
+#include "host/Pattern.h"
+#include "host/PluginLibrary.h"
+#include "host/ProgressBar.h"
+#include "host/RenderPlan.h"
+#include "host/Renderer.h"
+#include "host/WavWriter.h"
+
+namespace zilvar {
+
+namespace {
+
+// More channels than any instrument has; past this a record is more likely garbage than a plug-in.
+constexpr int kMaxChannels = 64;
+
+// The library and the instance made from it. Members are destroyed in reverse order, so the
+// instance is closed before its code is let go.
+struct LoadedPlugin {
+    std::unique_ptr<PluginLibrary> library;
+    std::unique_ptr<HostedPlugin> plugin;
+};
+
+bool load(const HostOptions& options, LoadedPlugin& loaded, std::ostream& err) {
+    std::string error;
+    loaded.library = PluginLibrary::open(options.library, error);
+    if (loaded.library) {
+        const HostConfig config{options.sampleRate, options.blockSize};
+        loaded.plugin = HostedPlugin::create(loaded.library->entry(), config, error);
+    }
+    if (!loaded.plugin) {
+        err << "zilvar-host: " << error << "\n";
+        return false;
+    }
+    return true;
+}
+
+std::string decibels(double level) {
+    if (level <= 0.0) return "-inf dBFS";
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f dBFS", 20.0 * std::log10(level));
+    return text;
+}
+
+// Peak and RMS over every sample of every channel, and how many samples were not numbers at all.
+struct LevelMeter {
+    double peak = 0.0;
+    double sumSquares = 0.0;
+    std::int64_t samples = 0;
+    std::int64_t nonFinite = 0;
+
+    void add(const float* const* channels, int channelCount, int frames) {
+        for (int c = 0; c < channelCount; ++c) {
+            for (int f = 0; f < frames; ++f) {
+                const double x = channels[c][f];
+                if (!std::isfinite(x)) {
+                    ++nonFinite;
+                    continue;
+                }
+                peak = std::max(peak, std::fabs(x));
+                sumSquares += x * x;
+            }
+        }
+        samples += static_cast<std::int64_t>(channelCount) * frames;
+    }
+    double rms() const { return samples > 0 ? std::sqrt(sumSquares / samples) : 0.0; }
+};
+
+bool applySettings(HostedPlugin& plugin, const HostOptions& options, std::ostream& err) {
+    vst::AEffect& e = plugin.effect();
+    if (options.program) {
+        if (*options.program >= e.numPrograms) {
+            err << "zilvar-host: --program " << *options.program
+                << " is out of range (the plug-in has " << e.numPrograms << " programs)\n";
+            return false;
+        }
+        plugin.dispatch(vst::effSetProgram, 0, *options.program);
+    }
+    if (options.settings.empty()) return true;
+    // Names are looked up among at most this many: a record can claim any count.
+    constexpr int kMaxNamed = 100000;
+    std::vector<std::string> names;
+    for (int i = 0; i < std::min(e.numParams, kMaxNamed); ++i) {
+        names.push_back(plugin.paramName(i));
+    }
+    for (const ParamSetting& s : options.settings) {
+        std::string error;
+        const int index = findParameter(names, s.key, error);
+        if (index < 0) {
+            err << "zilvar-host: --set " << s.key << ": " << error << "\n";
+            return false;
+        }
+        plugin.setParameter(index, s.value);
+    }
+    return true;
+}
+
+}  // namespace
+
+int runInfo(const HostOptions& options, std::ostream& out, std::ostream& err) {
+    LoadedPlugin loaded;
+    if (!load(options, loaded, err)) return kExitFailure;
+    loaded.plugin->applyConfig();
+    printInfo(*loaded.plugin, options.library, loaded.library->entryName(), out);
+    return kExitOk;
+}
+
+int runRender(const HostOptions& options, std::ostream& out, std::ostream& err, bool showProgress) {
+    // Everything that can be checked without the plug-in is checked first.
+    const Pattern* pattern = nullptr;
+    MidiSequence sequence;
+    std::string material;
+    if (!options.midiPath.empty()) {
+        MidiReadResult read = readMidiFile(options.midiPath);
+        if (!read.ok) {
+            err << "zilvar-host: " << read.error << "\n";
+            return kExitFailure;
+        }
+        sequence = std::move(read.sequence);
+        material = "MIDI file " + options.midiPath;
+    } else {
+        const std::string name = options.patternName.empty() ? "demo" : options.patternName;
+        pattern = Pattern::find(name);
+        if (pattern == nullptr) {
+            err << "zilvar-host: no pattern named '" << name << "' (there is:";
+            for (std::string_view n : Pattern::names()) {
+                err << " " << n;
+            }
+            err << ")\n";
+            return kExitUsage;
+        }
+        material = std::string(pattern->name()) + " pattern";
+    }
+    const double seconds =
+        options.seconds.value_or(pattern ? pattern->lengthSeconds() : sequence.lengthSeconds);
+    if (seconds > kMaxRenderSeconds) {
+        err << "zilvar-host: the MIDI file lasts " << seconds << " s, longer than the "
+            << kMaxRenderSeconds << " s a render may take; give --seconds\n";
+        return kExitFailure;
+    }
+    const int rate = options.sampleRate;
+    const RenderPlan plan = pattern ? planPattern(*pattern, rate, seconds, options.tailSeconds)
+                                    : planSequence(sequence, rate, seconds, options.tailSeconds);
+    if (plan.totalFrames <= 0) {
+        err << "zilvar-host: nothing to render (the material lasts 0 s and there is no tail)\n";
+        return kExitFailure;
+    }
+
+    LoadedPlugin loaded;
+    if (!load(options, loaded, err)) return kExitFailure;
+    HostedPlugin& plugin = *loaded.plugin;
+    vst::AEffect& e = plugin.effect();
+    if (e.numOutputs < 1 || e.numOutputs > kMaxChannels || e.numInputs > kMaxChannels) {
+        err << "zilvar-host: cannot render a plug-in with " << e.numInputs << " inputs and "
+            << e.numOutputs << " outputs\n";
+        return kExitFailure;
+    }
+    plugin.applyConfig();
+    plugin.resume();
+    if (!applySettings(plugin, options, err)) return kExitUsage;
+
+    std::string error;
+    auto wav = WavWriter::create(options.outPath, rate, e.numOutputs, error);
+    if (!wav) {
+        err << "zilvar-host: " << error << "\n";
+        return kExitFailure;
+    }
+
+    out << "plug-in   \"" << plugin.effectName() << "\" from " << options.library << "\n";
+    char line[256];
+    std::snprintf(line, sizeof(line),
+                  "playing   %s: %.2f s and %.2f s of tail at %d Hz, %d-frame blocks\n",
+                  material.c_str(), seconds, options.tailSeconds, rate, options.blockSize);
+    out << line << std::flush;
+
+    Renderer renderer(e, options.blockSize);
+    LevelMeter meter;
+    ProgressBar bar(stderr, showProgress);
+    const int channels = renderer.channelCount();
+    const RenderStats stats = renderer.render(
+        plan.events, plan.totalFrames,
+        [&](const float* const* buffers, int frames) {
+            wav->write(buffers, frames);
+            meter.add(buffers, channels, frames);
+        },
+        [&](std::int64_t done, std::int64_t total) { bar.update(done, total); });
+    bar.finish();
+    plugin.suspend();
+    if (!wav->close(error)) {
+        err << "zilvar-host: " << error << "\n";
+        return kExitFailure;
+    }
+
+    out << "wrote     " << options.outPath << ": " << stats.frames << " frames, " << channels
+        << (channels == 1 ? " channel" : " channels") << ", peak " << decibels(meter.peak)
+        << ", RMS " << decibels(meter.rms()) << ", " << stats.eventsSent << " events\n";
+    if (meter.nonFinite > 0) {
+        out << "warning   the plug-in produced " << meter.nonFinite
+            << " samples that are not finite numbers\n";
+    }
+    const double audioSeconds = static_cast<double>(stats.frames) / rate;
+    // A render too short for the clock to see still gets a finite factor.
+    const double cpu = std::max(stats.cpuSeconds, 1e-6);
+    std::snprintf(line, sizeof(line), "rendered %.2f s in %.3f s CPU (%.1fx real time)\n",
+                  audioSeconds, stats.cpuSeconds, audioSeconds / cpu);
+    out << line;
+    return kExitOk;
+}
+
+}  // namespace zilvar
