@@ -1,0 +1,51 @@
+// The resources themselves, in the library's read-only data. Adding one is one
+// ZILVAR_RESOURCE line (type, id, file in resources/); the build rebuilds this file whenever a
+// file in resources/ changes.
+#ifndef _WIN32
+
+#include "platform/EmbeddedResource.h"
+
+asm(R"(
+    .macro ZILVAR_RESOURCE type:req, id:req, file:req
+    .pushsection .rodata.zilvar_resource_data, "a", @progbits
+    .balign 16
+.Lzilvar_data_\@:
+    .incbin "\file"
+.Lzilvar_end_\@:
+    .popsection
+    .pushsection .rodata.zilvar_resource_types, "aMS", @progbits, 1
+.Lzilvar_type_\@:
+    .asciz "\type"
+    .popsection
+    .pushsection .data.rel.ro.zilvar_resource_table, "aw", @progbits
+    .dc.a .Lzilvar_type_\@, \id, .Lzilvar_data_\@, .Lzilvar_end_\@ - .Lzilvar_data_\@
+    .popsection
+    .endm
+
+    .pushsection .data.rel.ro.zilvar_resource_table, "aw", @progbits
+    .balign 16
+    .globl zilvarResourceTable
+    .hidden zilvarResourceTable
+    .type zilvarResourceTable, @object
+zilvarResourceTable:
+    .popsection
+
+    ZILVAR_RESOURCE RAW, 101, wave101.raw
+    ZILVAR_RESOURCE RAW, 102, wave102.raw
+    ZILVAR_RESOURCE RAW, 103, wave103.raw
+    ZILVAR_RESOURCE RAW, 104, wave104.raw
+    ZILVAR_RESOURCE RAW, 105, wave105.raw
+    ZILVAR_RESOURCE RAW, 106, wave106.raw
+    ZILVAR_RESOURCE RAW, 107, wave107.raw
+    ZILVAR_RESOURCE RAW, 108, wave108.raw
+    ZILVAR_RESOURCE RAW, 109, wave109.raw
+    ZILVAR_RESOURCE RAW, 110, wave110.raw
+
+    .pushsection .data.rel.ro.zilvar_resource_table, "aw", @progbits
+    .dc.a 0, 0, 0, 0
+    .size zilvarResourceTable, . - zilvarResourceTable
+    .popsection
+    .purgem ZILVAR_RESOURCE
+)");
+
+#endif  // _WIN32
