@@ -1,0 +1,148 @@
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+#include "dsp/ResultCode.h"
+#include "dsp/Validation.h"
+#include "engine/SynthEngine.h"
+
+namespace zilvar {
+
+namespace {
+
+// The stored sets use the full scale of 16-bit audio; the oscillators want -1..1.
+constexpr float kWaveScale = 1.0f / 32768.0f;
+
+// A running product with a rounded twelfth root of two. It is kept in extended precision and
+// rounded to double only when stored, so that every entry comes out the same to the last bit.
+void buildNoteFrequencies(std::array<NoteEntry, SynthEngine::kNumNotes>& notes) {
+    long double f = 4.087899457818436;
+    const long double semitone = 1.059463094359;
+    for (NoteEntry& note : notes) {
+        note.frequency = static_cast<double>(f);
+        f *= semitone;
+    }
+}
+
+// Level L suits every note up to sampleRate * 2^L / 1024 Hz: its harmonics then stay below the
+// oscillators' Nyquist frequency (they run at twice the rate). Notes above level 9 get offsets
+// past the end of a set; the voice never reads there (see SynthVoice::levelTable).
+void assignLevels(std::array<NoteEntry, SynthEngine::kNumNotes>& notes, int sampleRate) {
+    double limit = sampleRate / 1024.0;
+    int32_t offset = 0;
+    int n = 0;
+    while (n < SynthEngine::kNumNotes) {
+        while (n < SynthEngine::kNumNotes && notes[n].frequency <= limit) {
+            notes[n].tableLength = SynthEngine::kWaveLength;
+            notes[n].tableOffset = offset;
+            ++n;
+        }
+        limit *= 2.0;
+        offset += SynthEngine::kWaveLength;
+    }
+}
+
+float littleEndianFloat(const unsigned char* bytes) {
+    const uint32_t bits = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                          static_cast<uint32_t>(bytes[2]) << 16 |
+                          static_cast<uint32_t>(bytes[3]) << 24;
+    return std::bit_cast<float>(bits);
+}
+
+void fillSineCycles(float* table, int samples, int cycleLength) {
+    for (int i = 0; i < samples; ++i) {
+        table[i] = static_cast<float>(std::sin(i * 2.0 * kPi / cycleLength));
+    }
+}
+
+// The step is 1/2047, not 1/2048, so the peak is exactly 1 and the trough slightly below -1.
+void fillTriangle(float* table) {
+    const float step = 1.0f / 2047.0f;
+    for (int i = 0; i < SynthEngine::kLfoTableSize; ++i) {
+        const float x = static_cast<float>(i);
+        if (i < 2048) {
+            table[i] = x * step;
+        } else if (i < 6144) {
+            table[i] = 1.0f - (x - 2048.0f) * step;
+        } else {
+            table[i] = (x - 6144.0f) * step - 1.0f;
+        }
+    }
+}
+
+}  // namespace
+
+int SynthEngine::initTables(int rate) {
+    sampleRate = rate;
+    for (auto& table : filterTables)
+        table.reset();
+    filterTableRate.fill(0);
+
+    buildNoteFrequencies(noteTable);
+
+    for (auto& set : waveSets) {
+        set.reset(new (std::nothrow) float[kWaveSetSamples]);
+        if (!set) return kNoMemory;
+    }
+
+    // The resources are ours, but a library built without them must fail here, not read past
+    // the end of whatever it was given.
+    for (int k = 0; k < kNumStoredWaveSets; ++k) {
+        const std::span<const unsigned char> bytes = waveResource(kFirstWaveResource + k);
+        if (bytes.data() == nullptr ||
+            bytes.size() < static_cast<std::size_t>(kWaveResourceBytes)) {
+            return kMissingResource;
+        }
+        float* set = waveSets[k].get();
+        for (int i = 0; i < kWaveSetSamples; ++i) {
+            set[i] = littleEndianFloat(bytes.data() + 4 * i) * kWaveScale;
+        }
+    }
+
+    fillSineCycles(waveSets[kNumStoredWaveSets].get(), kWaveSetSamples, kWaveLength);
+
+    assignLevels(noteTable, rate);
+
+    const double centRatio = std::pow(2.0, 0.0008333333333333334);
+    for (int i = 0; i < kPitchRatioSize; ++i) {
+        pitchRatio[i] = std::pow(centRatio, static_cast<double>(i - kMaxCents));
+    }
+
+    // An audio taper in decibels, 1 - 101^(1 - i/1024): about -100 dB at the first step and
+    // just under 0 dB at the top, with index 0 kept for true silence.
+    gainCurve[0] = 0.0;
+    for (int i = 1; i < kGainSteps; ++i) {
+        const double db = 1.0 - std::pow(101.0, (1024 - i) / 1024.0);
+        gainCurve[i] = std::pow(10.0, 0.05 * db);
+    }
+
+    // Catmull-Rom weights of the sample two ahead, the next, the current and the previous one.
+    for (int k = 0; k < kInterpEntries; ++k) {
+        const double x = k / 4096.0;
+        float* w = &interpWeights[4 * k];
+        w[0] = static_cast<float>(x * x * (0.5 * x - 0.5));
+        w[1] = static_cast<float>(x * (x * (2.0 - 1.5 * x) + 0.5));
+        w[2] = static_cast<float>(x * x * (1.5 * x - 2.5) + 1.0);
+        w[3] = static_cast<float>(x * (x * (1.0 - 0.5 * x) - 0.5));
+    }
+
+    osc1Cents = 0;
+    osc1PitchChanged = false;
+    osc2Cents = 0;
+    osc2PitchChanged = false;
+    // The pool of the note queue is part of the tables: without it no note could be queued.
+    if (!setEventLimit(kEventLimit)) return kNoMemory;
+
+    lfoSine.reset(new (std::nothrow) float[kLfoTableSize]);
+    lfoTriangle.reset(new (std::nothrow) float[kLfoTableSize]);
+    if (!lfoSine || !lfoTriangle) return kNoMemory;
+    fillSineCycles(lfoSine.get(), kLfoTableSize, kLfoTableSize);
+    fillTriangle(lfoTriangle.get());
+
+    delay = ModulatedDelay::create(rate, rate);
+    if (!delay) return kNoMemory;
+    return kOk;
+}
+
+}  // namespace zilvar

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "dsp/FilterBank.h"
+#include "dsp/FixedEnvelope.h"
+#include "dsp/FloatEnvelope.h"
+#include "dsp/HalfbandFilter.h"
+#include "dsp/TimedEvent.h"
+#include "dsp/TimedEventQueue.h"
+#include "dsp/WavetableOscillator.h"
+#include "engine/FilterDesigns.h"
+#include "engine/ParamId.h"
+
+namespace zilvar {
+
+class SynthEngine;
+
+// The one voice: two oscillators run at twice the output rate and decimated, the amplitude
+// envelope, the resonant filter with its envelope and accent, glide. It lives inside
+// SynthEngine and reads the engine's tables and pitch offsets through `engine`.
+class SynthVoice : public VoiceEventQueue {
+  public:
+    static constexpr int kAmpPeak = 1023;
+    static constexpr int kCutoffSteps = 1024;  // the tables' top cutoff index
+    static constexpr int kSecondSectionQOffset = 4;
+
+    SynthVoice() = default;
+
+    // 0, kNoEngine or the first failing block's code.
+    int init(int rate, SynthEngine* owner, int extra) override;
+    // Parameter events only; nothing queues any in this system.
+    bool handleEvent(TimedEvent& event) override;
+
+    void updateParameter(ParamId id, double realValue, int intValue);
+
+    bool startNote(int note, int velocity);
+    void releaseNote(int note);
+    void releaseAll();
+    void tuneOscillators();
+
+    // Steps 5 to 12 of a rendered frame: the filter's envelope and cutoff, the amplitude,
+    // glide, both oscillators at the doubled rate, decimation, amplitude and filter. Returns
+    // the filtered sample; clears the engine's voiceActive when the note has ended.
+    double renderSample();
+
+    WavetableOscillator osc1;
+    WavetableOscillator osc2;
+    FilterBank filter1;
+    FilterBank filter2;
+    FixedEnvelope ampEnv;
+    FloatEnvelope filterEnv;
+    HalfbandFilter decimator;
+
+    int32_t osc1Wave = 0;
+    int32_t osc2Wave = 0;
+    double lfo1Depth = 0.0;
+    double lfo2Depth = 0.0;
+    double osc1Gain = 0.5;
+    double osc2Gain = 0.5;
+    int32_t mixType = 0;
+
+    int32_t currentNote = -1;
+    int32_t pitchNote = 0;
+    double pitchFrequency = 0.0;
+    bool retrigger = false;
+    bool glideActive = false;
+    int32_t glideTime = 9600;  // oscillator steps
+    double glideCents = 0.0;
+    double glideStep = 0.0;  // cents per oscillator step
+    int32_t glideLeft = 0;   // oscillator steps
+
+    int32_t filterType = 0;
+    std::array<const float*, kNumFilterKinds> filterTables{};
+    double envMod = 0.0;
+    int32_t cutoffBase = 0;
+    int32_t resonanceBase = 0;
+
+    int32_t ampLevel = 0;
+    bool accent = false;
+    int32_t accentThreshold = 0;
+    double accentFilterGain = 1.0;
+    double accentAmpGain = 1.0;
+
+    const double* gainCurve = nullptr;
+    const double* pitchRatio = nullptr;
+    const float* interpWeights = nullptr;
+    SynthEngine* engine = nullptr;
+
+    bool noteSounding = false;
+
+  private:
+    // The band-limited level of wave set `wave` for a note number plus an offset in cents.
+    const float* levelTable(int32_t wave, int32_t note, int32_t cents) const;
+    double noteFrequency(int32_t note) const;
+    void setWave(WavetableOscillator& osc, int32_t& waveField, int32_t wave, int32_t cents);
+    void setFilterType(int32_t type);
+    // Step 7 of the frame, run before each oscillator sub-sample.
+    void advancePitch();
+};
+
+}  // namespace zilvar

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "dsp/FilterBank.h"
+#include "dsp/ResultCode.h"
+#include "engine/FilterDesigns.h"
+#include "engine/StableFilterTable.h"
+#include "engine/SynthEngine.h"
+
+namespace zilvar {
+namespace {
+
+std::unique_ptr<SynthEngine> tables() {
+    auto engine = std::make_unique<SynthEngine>();
+    EXPECT_EQ(engine->initTables(44100), kOk);
+    return engine;
+}
+
+// A mark written into every cached table: it survives only if the table is not built again.
+void markTables(SynthEngine& engine) {
+    for (auto& table : engine.filterTables)
+        table[0] = 12345.0f;
+}
+
+int markedTables(const SynthEngine& engine) {
+    int marked = 0;
+    for (const auto& table : engine.filterTables)
+        marked += table && table[0] == 12345.0f;
+    return marked;
+}
+
+TEST(EngineInit, FreshRateLeavesNoteMemoryEmptyAndOutputAtUnity) {
+    const auto engine = tables();
+    EXPECT_FALSE(engine->ready);
+    ASSERT_EQ(engine->initSampleRate(44100), kOk);
+    EXPECT_TRUE(engine->ready);
+    EXPECT_EQ(engine->heldNote, -1);
+    EXPECT_EQ(engine->lastNote, -1);
+    EXPECT_EQ(engine->lastVelocity, -1);
+    EXPECT_FALSE(engine->voiceActive);
+    EXPECT_EQ(engine->outputGain, 1.0);
+    EXPECT_EQ(engine->fxMode, 0);
+    EXPECT_EQ(engine->voice.currentNote, -1);
+    EXPECT_EQ(engine->voice.ampEnv.getStage(), kStageOff);
+    EXPECT_EQ(engine->voice.ampEnv.sustainLevel, 921);
+}
+
+TEST(EngineInit, SecondCallAtTheSameRateBuildsNoFilterTable) {
+    const auto engine = tables();
+    ASSERT_EQ(engine->initSampleRate(44100), kOk);
+    markTables(*engine);
+    ASSERT_EQ(engine->initSampleRate(44100), kOk);
+    EXPECT_EQ(markedTables(*engine), 3);
+    EXPECT_TRUE(engine->ready);
+}
+
+TEST(EngineInit, RateChangeRebuildsTablesAndResizesTheDelay) {
+    const auto engine = tables();
+    ASSERT_EQ(engine->initSampleRate(44100), kOk);
+    EXPECT_EQ(engine->delay->length, 65536);
+    markTables(*engine);
+
+    ASSERT_EQ(engine->initSampleRate(96000), kOk);
+    EXPECT_EQ(markedTables(*engine), 0);
+    for (const int rate : engine->filterTableRate)
+        EXPECT_EQ(rate, 96000);
+    EXPECT_EQ(engine->delay->length, 131072);
+    markTables(*engine);
+
+    ASSERT_EQ(engine->initSampleRate(44100), kOk);
+    EXPECT_EQ(markedTables(*engine), 0);
+    EXPECT_EQ(engine->delay->length, 65536);
+}
+
+struct RateCase {
+    int rate;
+    int code;
+};
+
+class UnusableRate : public testing::TestWithParam<RateCase> {};
+
+TEST_P(UnusableRate, FailsAndLeavesTheEngineSilent) {
+    const auto engine = tables();
+    ASSERT_EQ(engine->initSampleRate(44100), kOk);
+    EXPECT_EQ(engine->initSampleRate(GetParam().rate), GetParam().code);
+    EXPECT_FALSE(engine->ready);
+    float left = 1.0f;
+    float right = 1.0f;
+    engine->renderSample(0, left, right);
+    EXPECT_EQ(left, 0.0f);
+    EXPECT_EQ(right, 0.0f);
+    // A supported rate makes it usable again.
+    EXPECT_EQ(engine->initSampleRate(48000), kOk);
+    EXPECT_TRUE(engine->ready);
+}
+
+// 22050 Hz and below are rates the blocks accept, but the filter grids reach 22050 Hz.
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableRate,
+                         testing::Values(RateCase{32000, kUnsupportedSampleRate},
+                                         RateCase{0, kUnsupportedSampleRate},
+                                         RateCase{22050, kBadFilterTable},
+                                         RateCase{11025, kBadFilterTable}));
+
+TEST(EngineInit, VoiceWithoutEngineInitialisesNothing) {
+    SynthVoice voice;
+    EXPECT_EQ(voice.init(44100, nullptr, 0), kNoEngine);
+    EXPECT_FALSE(voice.osc1.initialised);
+    EXPECT_FALSE(voice.ampEnv.initialised);
+    EXPECT_EQ(voice.engine, nullptr);
+}
+
+TEST(EngineInit, FilterTableCacheRefusesUnknownKindsAndBadDesigns) {
+    const auto engine = tables();
+    ASSERT_EQ(engine->initSampleRate(44100), kOk);
+    EXPECT_EQ(engine->getFilterTable(3, kFilterDesigns[0]), nullptr);
+    EXPECT_EQ(engine->getFilterTable(-1, kFilterDesigns[0]), nullptr);
+    FilterDesign tooHigh = kFilterDesigns[1];
+    tooHigh.maxFreq = 30000.0;
+    engine->filterTableRate[1] = 0;  // force a rebuild
+    EXPECT_EQ(engine->getFilterTable(1, tooHigh), nullptr);
+    EXPECT_EQ(engine->filterTables[1], nullptr);
+}
+
+// Every entry the sections can select must decay. At 44100 Hz the top cutoff is exactly half the
+// rate, where the formulas put the poles on the unit circle; those entries take their lower
+// neighbour's values.
+TEST(EngineInit, EveryFilterEntryDecaysAtEveryRate) {
+    const auto engine = tables();
+    for (const int rate : {44100, 48000, 96000}) {
+        ASSERT_EQ(engine->initSampleRate(rate), kOk);
+        for (int kind = 0; kind < kNumFilterKinds; ++kind) {
+            const FilterDesign& d = kFilterDesigns[kind];
+            const int k = kFilterEntrySize[kind];
+            const float* table = engine->filterTables[kind].get();
+            int unstable = 0;
+            for (int e = 0; e < d.freqSteps * d.qSteps; ++e) {
+                unstable += !isStableFilterEntry(table + e * k, k);
+            }
+            EXPECT_EQ(unstable, 0) << "rate " << rate << " kind " << kind;
+        }
+    }
+}
+
+TEST(EngineInit, OnlyTheNyquistRowIsReplaced) {
+    for (const int rate : {44100, 48000}) {
+        for (int kind = 0; kind < kNumFilterKinds; ++kind) {
+            const FilterDesign& d = kFilterDesigns[kind];
+            const int k = kFilterEntrySize[kind];
+            std::vector<float> table(static_cast<std::size_t>(d.freqSteps) * d.qSteps * k);
+            FilterBank builder;
+            ASSERT_EQ(kind == kFilter24db
+                          ? builder.buildLowpassTable(table.data(), d, rate)
+                          : builder.buildFeedbackLowpassTable(table.data(), d, rate),
+                      kOk);
+            const std::vector<float> built = table;
+            const int replaced = replaceUnstableFilterEntries(table.data(), d, k);
+            EXPECT_EQ(replaced, rate == 44100 ? d.qSteps : 0) << rate << " kind " << kind;
+            const std::size_t row = static_cast<std::size_t>(d.qSteps) * k;
+            const std::size_t top = (d.freqSteps - 1) * row;
+            for (std::size_t i = 0; i < table.size(); ++i) {
+                const float expected = (rate == 44100 && i >= top) ? built[i - row] : built[i];
+                ASSERT_EQ(table[i], expected) << i;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zilvar
