@@ -1,19 +1,51 @@
 #!/usr/bin/env bash
-# Every test: a warnings-as-errors build with the whole suite, then the unit tests once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test:
+#   1. a warnings-as-errors build with the whole suite (unit, binary-interface, sound, the host on
+#      third-party plug-ins, Ardour's scanner, a short thread stress run);
+#   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. the thread stress test under ThreadSanitizer;
+#   4. the fuzz targets: a smoke run of each, then the plug-in fuzzer for ZILVAR_FUZZ_SECONDS (60).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+fuzz_seconds=${ZILVAR_FUZZ_SECONDS:-60}
 
 bash "$root/scripts/deps.sh" --tests
 
-echo "== build and test (warnings are errors)"
-cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZILVAR_WERROR=ON >/dev/null
+configure() {  # folder, then cmake options
+    local dir="$root/build/$1"
+    shift
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZILVAR_WERROR=ON "$@" >/dev/null
+}
+
+echo "== 1. build and test (warnings are errors)"
+configure test
 cmake --build "$root/build/test" -j "$jobs"
 ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
 
-echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZILVAR_WERROR=ON \
-    -DZILVAR_BENCH=OFF -DZILVAR_SANITIZE=address,undefined >/dev/null
+echo "== 2. unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+configure asan -DZILVAR_BENCH=OFF -DZILVAR_SANITIZE=address,undefined
 cmake --build "$root/build/asan" -j "$jobs"
 ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" -L unit
+
+echo "== 3. thread stress under ThreadSanitizer"
+configure tsan -DZILVAR_BENCH=OFF -DZILVAR_SANITIZE=thread
+cmake --build "$root/build/tsan" -j "$jobs" --target stress_tests
+ZILVAR_STRESS_SECONDS=5 TSAN_OPTIONS="halt_on_error=1" \
+    ctest --test-dir "$root/build/tsan" --output-on-failure -L stress
+
+echo "== 4. fuzzing (clang, libFuzzer)"
+CC=clang CXX=clang++ configure fuzz -DZILVAR_BENCH=OFF -DZILVAR_FUZZ=ON
+cmake --build "$root/build/fuzz" -j "$jobs" --target plugin_fuzz midi_file_fuzz
+ctest --test-dir "$root/build/fuzz" --output-on-failure -L fuzz
+corpus="$root/build/fuzz/plugin-corpus"
+mkdir -p "$corpus"
+log="$root/build/fuzz/plugin_fuzz.log"
+if ! "$root/build/fuzz/tests/fuzz/plugin_fuzz" -max_total_time="$fuzz_seconds" -max_len=4096 \
+    -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+    grep -v '^Fatal Error!' "$log" | tail -n 40
+    echo "plug-in fuzzer found a fault (log: $log)"
+    exit 1
+fi
+grep -E '^stat::number_of_executed_units|^Done' "$log" || true
+echo "fuzz: plug-in fuzzer ran ${fuzz_seconds} s without a fault"

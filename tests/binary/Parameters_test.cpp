@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "engine/ParamId.h"
+#include "tests/binary/PluginFixture.h"
+
+namespace zilvar::test {
+namespace {
+
+TEST_F(PluginTest, DefaultProgramDisplaysAt44100) {
+    const char* expected[29] = {"Saw 1",  "+0",     "+0",   "0.00",  "0.0",    "Saw 1", "+0",
+                                "+0",     "0.00",   "0.0",  "50:50", "Normal", "50",    "Classic",
+                                "0.0",    "50.0",   "+0.0", "5",     "Off",    "50.0",  "50.0",
+                                "0.0",    "FX Off", "251",  "0.17",  "100.0",  "0.0",   "50.0",
+                                "50.0"};
+    for (int i = 0; i < 29; ++i) EXPECT_EQ(plugin.display(i), expected[i]) << "parameter " << i;
+}
+
+TEST_F(PluginTest, NamesAndLabelsAreCopiedWhole) {
+    EXPECT_EQ(plugin.text(vst::effGetParamName, 0), "VCO1 Wave");
+    EXPECT_EQ(plugin.text(vst::effGetParamName, 9), "ModDepth");
+    EXPECT_EQ(plugin.text(vst::effGetParamName, 28), "Output");
+    EXPECT_EQ(plugin.text(vst::effGetParamLabel, 1), "Semitones");
+    EXPECT_EQ(plugin.text(vst::effGetParamLabel, 0), " ");
+    EXPECT_EQ(plugin.text(vst::effGetParamLabel, 12), "Ms");
+}
+
+TEST_F(PluginTest, DisplaysFollowTheConvertedValues) {
+    const struct {
+        int index;
+        float value;
+        const char* display;
+    } cases[] = {
+        {12, 0.0f, "50"},     {12, 0.5f, "1288"},    {12, 1.0f, "5000"},  {17, 0.0f, "5"},
+        {23, 1.0f, "1000"},   {3, 0.005f, "0.00"},   {3, 1.0f, "5.00"},   {18, 0.5f, "Off"},
+        {18, 0.51f, "On"},    {1, 0.5625f, "+2"},    {0, 1.0f, "Squ 6"},  {5, 0.4f, "Saw 5"},
+        {22, 1.0f, "Flg/Dly"}, {22, 1.2f, ""},       {11, 0.75f, "Ring Mod"}, {10, 0.0f, "100:0"},
+        {26, 0.0f, "-100.0"}, {16, 1.0f, "+100.0"},  {24, 1.0f, "2.50"},
+    };
+    for (const auto& c : cases) {
+        plugin.set(c.index, c.value);
+        EXPECT_EQ(plugin.display(c.index), c.display) << c.index << " at " << c.value;
+        EXPECT_EQ(plugin.get(c.index), c.value);
+    }
+}
+
+TEST_F(PluginTest, TimesFollowTheSampleRate) {
+    plugin.set(23, 1.0f);
+    plugin.setSampleRate(96000.0f);
+    EXPECT_EQ(plugin.display(23), "1000");
+    plugin.set(17, 0.0f);
+    EXPECT_EQ(plugin.display(17), "5");
+}
+
+TEST_F(PluginTest, IndicesOutsideTheSetAreRefusedQuietly) {
+    EXPECT_EQ(plugin.get(29), 0.0f);
+    EXPECT_EQ(plugin.get(-1), 0.0f);
+    EXPECT_EQ(plugin.display(29), "");
+    char name[16] = "untouched";
+    plugin.dispatch(vst::effGetParamName, 29, 0, name);
+    EXPECT_STREQ(name, "untouched");
+    plugin.set(29, 0.3f);
+    plugin.set(-5, 0.3f);
+    for (int i = 0; i < 29; ++i) EXPECT_EQ(plugin.get(i), kParamDefaults[i]) << i;
+}
+
+TEST_F(PluginTest, NonFiniteValuesAreIgnoredAndOutOfRangeOnesStored) {
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()}) {
+        plugin.set(28, bad);
+        EXPECT_EQ(plugin.get(28), 0.5f);
+    }
+    plugin.set(14, 3.0f);
+    EXPECT_EQ(plugin.get(14), 3.0f);
+    EXPECT_EQ(plugin.display(14), "300.0");
+}
+
+}  // namespace
+}  // namespace zilvar::test

@@ -1,0 +1,111 @@
+// Drives a plug-in instance with whatever a host could send: parameter values of any bit
+// pattern, program numbers, sample rates, MIDI bytes with any frame offsets, blocks of 0 to
+// 8192 frames. Every sample that comes out must be finite.
+//
+// Creating an instance builds all its tables, which would cost more than the input itself, so
+// one instance lives for the whole run and each input starts by putting every program back to
+// its defaults at 44100 Hz; what remains of the previous input is sound still decaying.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <bit>
+#include <cmath>
+#include <iterator>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "plugin/SynthPlugin.h"
+
+namespace {
+
+vst::intptr host(vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*, float) {
+    return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+struct Buffers {
+    std::vector<float> left = std::vector<float>(8192);
+    std::vector<float> right = std::vector<float>(8192);
+};
+
+void render(vst::AEffect* effect, Buffers& buffers, int frames, bool accumulate) {
+    float* outputs[2] = {buffers.left.data(), buffers.right.data()};
+    std::fill(buffers.left.begin(), buffers.left.end(), 0.0f);
+    std::fill(buffers.right.begin(), buffers.right.end(), 0.0f);
+    if (accumulate) {
+        effect->process(effect, nullptr, outputs, frames);
+    } else {
+        effect->processReplacing(effect, nullptr, outputs, frames);
+    }
+    for (int i = 0; i < frames; ++i) {
+        if (!std::isfinite(buffers.left[i]) || !std::isfinite(buffers.right[i])) std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider input(data, size);
+    static vst::AEffect* const effect = zilvar::createSynthPlugin(host);
+    if (effect == nullptr) std::abort();
+    auto dispatch = [](vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,
+                       float opt) { return effect->dispatcher(effect, opcode, index, value, ptr, opt); };
+    dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    for (int program = 31; program >= 0; --program) {
+        dispatch(vst::effSetProgram, 0, program, nullptr, 0.0f);
+        for (int id = 0; id < zilvar::kNumParams; ++id) {
+            effect->setParameter(effect, id, zilvar::kParamDefaults[static_cast<size_t>(id)]);
+        }
+    }
+    static Buffers buffers;
+    static const float kRates[] = {44100.0f, 48000.0f, 96000.0f, 32000.0f, 22050.0f,
+                                   0.0f,     -1.0f,    1e9f,     NAN,      48000.7f};
+
+    while (input.remaining_bytes() > 0) {
+        switch (input.ConsumeIntegralInRange<int>(0, 5)) {
+            case 0: {
+                const int index = input.ConsumeIntegralInRange<int>(-2, 31);
+                effect->setParameter(effect, index, std::bit_cast<float>(input.ConsumeIntegral<uint32_t>()));
+                break;
+            }
+            case 1: {
+                const int index = input.ConsumeIntegralInRange<int>(-2, 31);
+                effect->setParameter(effect, index, input.ConsumeFloatingPointInRange<float>(-4.0f, 4.0f));
+                break;
+            }
+            case 2:
+                dispatch(vst::effSetProgram, 0, input.ConsumeIntegralInRange<int>(-2, 34), nullptr, 0.0f);
+                break;
+            case 3:
+                dispatch(vst::effSetSampleRate, 0, 0, nullptr,
+                         kRates[input.ConsumeIntegralInRange<size_t>(0, std::size(kRates) - 1)]);
+                break;
+            case 4: {
+                const int count = input.ConsumeIntegralInRange<int>(0, 16);
+                std::vector<vst::VstMidiEvent> events(static_cast<size_t>(count));
+                std::vector<unsigned char> block(sizeof(vst::VstEvents) +
+                                                 static_cast<size_t>(count) * sizeof(void*));
+                auto* list = reinterpret_cast<vst::VstEvents*>(block.data());
+                list->numEvents = count;
+                vst::VstEvent** pointers = list->events;  // as many as count, past the declared two
+                for (int i = 0; i < count; ++i) {
+                    vst::VstMidiEvent& e = events[static_cast<size_t>(i)];
+                    std::memset(&e, 0, sizeof(e));
+                    e.type = input.ConsumeBool() ? vst::kVstMidiType : vst::kVstSysExType;
+                    e.byteSize = sizeof(e);
+                    e.deltaFrames = input.ConsumeIntegralInRange<int>(-100, 20000);
+                    for (char& byte : e.midiData) byte = static_cast<char>(input.ConsumeIntegral<uint8_t>());
+                    pointers[i] = reinterpret_cast<vst::VstEvent*>(&e);
+                }
+                dispatch(vst::effProcessEvents, 0, 0, input.ConsumeBool() ? list : nullptr, 0.0f);
+                break;
+            }
+            case 5:
+                render(effect, buffers, input.ConsumeIntegralInRange<int>(0, 8192), input.ConsumeBool());
+                break;
+        }
+    }
+    render(effect, buffers, 512, false);
+    return 0;
+}
