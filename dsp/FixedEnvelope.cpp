@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "dsp/ParamsCheck.h"
 #include "dsp/ResultCode.h"
 #include "dsp/Validation.h"
 
@@ -55,17 +56,13 @@ int FixedEnvelope::setParams(const FixedEnvelopeParams& params) {
     sustain = params.sustain;
     releaseTime = params.releaseTime;
 
-    int code = kOk;
-    const auto refuse = [&code](auto& field, auto oldValue, int fieldCode) {
-        field = oldValue;
-        if (code == kOk) code = fieldCode;
-    };
-    if (!isValidPeak(peak)) refuse(peak, previous.peak, kBadPeakOrAttack);
-    if (attackTime < 1) refuse(attackTime, previous.attackTime, kBadPeakOrAttack);
-    if (decayTime < 1) refuse(decayTime, previous.decayTime, kBadDecayTime);
-    if (!isUnitFraction(sustain)) refuse(sustain, previous.sustain, kBadSustain);
-    if (releaseTime < 1) refuse(releaseTime, previous.releaseTime, kBadReleaseTime);
-    return code;
+    ParamsCheck check;
+    if (!isValidPeak(peak)) check.refuse(peak, previous.peak, kBadPeakOrAttack);
+    if (attackTime < 1) check.refuse(attackTime, previous.attackTime, kBadPeakOrAttack);
+    if (decayTime < 1) check.refuse(decayTime, previous.decayTime, kBadDecayTime);
+    if (!isUnitFraction(sustain)) check.refuse(sustain, previous.sustain, kBadSustain);
+    if (releaseTime < 1) check.refuse(releaseTime, previous.releaseTime, kBadReleaseTime);
+    return check.code();
 }
 
 int FixedEnvelope::getParams(FixedEnvelopeParams& out) const {

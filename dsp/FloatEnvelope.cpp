@@ -1,5 +1,6 @@
 #include "dsp/FloatEnvelope.h"
 
+#include "dsp/ParamsCheck.h"
 #include "dsp/ResultCode.h"
 
 namespace zilvar {
@@ -37,16 +38,12 @@ int FloatEnvelope::setParams(const FloatEnvelopeParams& params) {
     sustain = params.sustain;
     releaseTime = params.releaseTime;
 
-    int code = kOk;
-    const auto refuse = [&code](auto& field, auto oldValue, int fieldCode) {
-        field = oldValue;
-        if (code == kOk) code = fieldCode;
-    };
-    if (attackTime < 1) refuse(attackTime, previous.attackTime, kBadPeakOrAttack);
-    if (decayTime < 1) refuse(decayTime, previous.decayTime, kBadDecayTime);
-    if (!isUnitFraction(sustain)) refuse(sustain, previous.sustain, kBadSustain);
-    if (releaseTime < 1) refuse(releaseTime, previous.releaseTime, kBadReleaseTime);
-    return code;
+    ParamsCheck check;
+    if (attackTime < 1) check.refuse(attackTime, previous.attackTime, kBadPeakOrAttack);
+    if (decayTime < 1) check.refuse(decayTime, previous.decayTime, kBadDecayTime);
+    if (!isUnitFraction(sustain)) check.refuse(sustain, previous.sustain, kBadSustain);
+    if (releaseTime < 1) check.refuse(releaseTime, previous.releaseTime, kBadReleaseTime);
+    return check.code();
 }
 
 int FloatEnvelope::getParams(FloatEnvelopeParams& out) const {

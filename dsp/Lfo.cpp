@@ -1,5 +1,6 @@
 #include "dsp/Lfo.h"
 
+#include "dsp/ParamsCheck.h"
 #include "dsp/ResultCode.h"
 #include "dsp/Validation.h"
 
@@ -15,27 +16,23 @@ int Lfo::init(const LfoParams& params, int rate) {
     return kOk;
 }
 
-// Stops at the first field refused and gives that one field its old value; the fields checked
-// before it keep their new values. Nothing derived changes on failure.
+// Checks the fields in order and returns the code of the first one refused; every refused field
+// gets its old value back while the accepted ones keep the new values. Nothing derived changes on
+// failure, so the mask and increment stay those of the last record that passed.
 int Lfo::setParams(const LfoParams& params) {
     const LfoParams previous{frequency, table, tableSize};
     frequency = params.frequency;
     table = params.table;
     tableSize = params.tableSize;
 
-    if (!isNonNull(table)) {
-        table = previous.table;
-        return kNullTable;
-    }
-    if (!isValidTableSize(tableSize)) {
-        tableSize = previous.tableSize;
-        return kBadTableSize;
-    }
+    ParamsCheck check;
+    if (!isNonNull(table)) check.refuse(table, previous.table, kNullTable);
+    if (!isValidTableSize(tableSize)) check.refuse(tableSize, previous.tableSize, kBadTableSize);
     nyquist = sampleRate * 0.5;
     if (!isValidFrequency(frequency, nyquist)) {
-        frequency = previous.frequency;
-        return kBadFrequency;
+        check.refuse(frequency, previous.frequency, kBadFrequency);
     }
+    if (!check.passed()) return check.code();
 
     phaseMask = tableSize * kFractionSteps - 1;
     // A table smaller than the last one would otherwise be read past its end by the next step.

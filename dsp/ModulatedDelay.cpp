@@ -74,9 +74,10 @@ bool ModulatedDelay::setDampingRight(double hz) {
 
 bool ModulatedDelay::setDamping(double hz, float& in, float& coef) const {
     if (!(hz >= 0.0) || sampleRate <= 0) return false;
-    const double a = std::exp(-2.0 * kPi * hz / sampleRate);
-    coef = static_cast<float>(a);
-    in = static_cast<float>(1.0 - a);
+    coef = static_cast<float>(std::exp(-2.0 * kPi * hz / sampleRate));
+    // Taken from the stored coefficient, in floats, so that the two weights of the low-pass are
+    // complementary as stored (their sum is exactly 1 whenever 1 - coef is representable).
+    in = 1.0f - coef;
     return true;
 }
 

@@ -78,9 +78,9 @@ class ModulatedDelay {
     int32_t indexMask = 0;
     float dampStateL = 0.0f;
     float dampStateR = 0.0f;
-    float dampInL = 1.0f;
+    float dampInL = 1.0f;  // 1.0f - dampCoefL, formed in floats
     float dampCoefL = 0.0f;
-    float dampInR = 1.0f;
+    float dampInR = 1.0f;  // 1.0f - dampCoefR, formed in floats
     float dampCoefR = 0.0f;
     int32_t sampleRate = 44100;
     int32_t writeIndex = 0;

@@ -1,5 +1,6 @@
 #include "dsp/WavetableOscillator.h"
 
+#include "dsp/ParamsCheck.h"
 #include "dsp/ResultCode.h"
 #include "dsp/Validation.h"
 
@@ -31,18 +32,15 @@ int WavetableOscillator::setParams(const OscillatorParams& params) {
     symmetry = params.symmetry;
     interpTable = params.interpTable;
 
-    int code = kOk;
-    const auto refuse = [&code](auto& field, auto oldValue, int fieldCode) {
-        field = oldValue;
-        if (code == kOk) code = fieldCode;
-    };
-    if (!isNonNull(table)) refuse(table, previous.table, kNullTable);
-    if (!isValidTableSize(tableSize)) refuse(tableSize, previous.tableSize, kBadTableSize);
-    if (!isValidSymmetry(symmetry)) refuse(symmetry, previous.symmetry, kBadSymmetry);
+    ParamsCheck check;
+    if (!isNonNull(table)) check.refuse(table, previous.table, kNullTable);
+    if (!isValidTableSize(tableSize)) check.refuse(tableSize, previous.tableSize, kBadTableSize);
+    if (!isValidSymmetry(symmetry)) check.refuse(symmetry, previous.symmetry, kBadSymmetry);
     nyquist = sampleRate * 0.5;
-    if (!isValidFrequency(frequency, nyquist)) refuse(frequency, previous.frequency, kBadFrequency);
-    if (!isNonNull(interpTable)) refuse(interpTable, previous.interpTable, kNullTable);
-    if (code != kOk) return code;
+    if (!isValidFrequency(frequency, nyquist))
+        check.refuse(frequency, previous.frequency, kBadFrequency);
+    if (!isNonNull(interpTable)) check.refuse(interpTable, previous.interpTable, kNullTable);
+    if (!check.passed()) return check.code();
 
     fracMask = kFractionSteps - 1;
     stepPerHz = static_cast<double>(tableSize) / sampleRate;

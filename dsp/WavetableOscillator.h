@@ -68,15 +68,16 @@ class WavetableOscillator {
                                       ? x * warpScaleLow
                                       : (x - static_cast<double>(warpPoint)) * warpScaleHigh +
                                             static_cast<double>(halfPhase);
-            // Rounding the last phase of the upper segment can land on the full cycle length,
-            // which is the start of the next cycle; masking keeps the index inside the table.
-            p = roundToInt(warped) & phaseMask;
+            // Rounding the last phase of the upper segment can land on the full cycle length N.
+            // It stays N in outPhase: folding it to 0 here would make hasWrapped report the new
+            // cycle one step early. The reads below mask the index, so N plays table[0].
+            p = roundToInt(warped);
         }
         outPhase = p;
         const int32_t i = p >> kFractionBits;
         const float* w = interpTable + 4 * (p & fracMask);
         // Samples and weights are stored as floats; the sum is formed in doubles like all of the
-        // block's real arithmetic.
+        // block's real arithmetic, in this order (it decides the last bit).
         const auto at = [this](int32_t index) -> double { return table[index & indexMask]; };
         return at(i - 1) * w[3] + at(i + 1) * w[1] + at(i + 2) * w[0] +
                static_cast<double>(w[2]) * at(i);
@@ -102,7 +103,7 @@ class WavetableOscillator {
     int32_t halfPhase = 0;
     double warpScaleLow = 0.0;
     double warpScaleHigh = 0.0;
-    int32_t outPhase = 0;
+    int32_t outPhase = 0;  // 0..phaseMask + 1: the warp may round the last phase up to N
     int32_t prevOutPhase = 0;
     bool warpActive = false;
 

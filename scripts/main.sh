@@ -16,7 +16,12 @@ if [[ -f "$plugin" ]]; then
     mkdir -p "$dest"
     install -m 0755 "$plugin" "$dest/Zilvar.so"
     mkdir -p "$root/out"
+    # The demo pattern on a squelchy setting: resonant filter with a lively envelope, accents,
+    # a little drive and a stereo echo.
     "$build/host/zilvar-host" render "$dest/Zilvar.so" --pattern demo --seconds 16 \
+        --set "VCF Cut=0.35" --set "VCF Q=0.8" --set "EnvMod=0.7" --set "Decay=0.25" \
+        --set "Acc Level=0.8" --set "Acc Thres=0.6" --set "Drive=0.3" --set "GlideTime=0.2" \
+        --set "FX Mode=0.625" --set "Time=0.45" --set "Feedback=0.65" --set "Wet Mix=0.45" \
         --out "$root/out/demo.wav"
     echo "Plug-in installed: $dest/Zilvar.so"
     echo "Demo rendered:     $root/out/demo.wav"

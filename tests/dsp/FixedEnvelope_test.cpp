@@ -218,6 +218,94 @@ TEST(FixedEnvelope, SustainAndPeakSettersWhileRunning) {
     }
 }
 
+// A setter given the value already set leaves the running segment alone. Re-aiming from the
+// present level would change these slopes, because the truncated slope leaves the level short of
+// its straight line; each case shows that by setting another value and then the same one again.
+TEST(FixedEnvelope, SetterWithTheSameValueDoesNotReAim) {
+    struct Case {
+        const char* what;
+        bool inRelease;  // else 1000 samples into the decay
+        void (*same)(FixedEnvelope&);
+        void (*changedAndBack)(FixedEnvelope&);
+        int32_t slope;
+        int32_t reAimed;
+    } cases[] = {
+        {"decay time", false, [](FixedEnvelope& e) { e.setDecayTime(4400); },
+         [](FixedEnvelope& e) {
+             e.setDecayTime(4401);
+             e.setDecayTime(4400);
+         },
+         -6076, -6077},
+        {"sustain", false, [](FixedEnvelope& e) { e.setSustain(0.9); },
+         [](FixedEnvelope& e) {
+             e.setSustain(0.91);
+             e.setSustain(0.9);
+         },
+         -6076, -6077},
+        {"peak", false, [](FixedEnvelope& e) { e.setPeak(1023); },
+         [](FixedEnvelope& e) {
+             e.setPeak(1022);
+             e.setPeak(1023);
+         },
+         -6076, -6077},
+        {"release time", true, [](FixedEnvelope& e) { e.setReleaseTime(4400); },
+         [](FixedEnvelope& e) {
+             e.setReleaseTime(4401);
+             e.setReleaseTime(4400);
+         },
+         -54872, -54873},
+    };
+    const auto prepared = [](bool inRelease) {
+        FixedEnvelope env = started(kAmp);
+        if (inRelease) {
+            steps(env, 88 + 4400);
+            env.release();
+            steps(env, 3000);
+        } else {
+            steps(env, 88 + 1000);
+        }
+        return env;
+    };
+    for (const Case& c : cases) {
+        FixedEnvelope env = prepared(c.inRelease);
+        ASSERT_EQ(env.currentSlope, c.slope) << c.what;
+        const int32_t left = env.samplesLeft;
+        c.same(env);
+        EXPECT_EQ(env.currentSlope, c.slope) << c.what;
+        EXPECT_EQ(env.samplesLeft, left) << c.what;
+
+        FixedEnvelope bent = prepared(c.inRelease);
+        c.changedAndBack(bent);
+        EXPECT_EQ(bent.currentSlope, c.reAimed) << c.what;
+        EXPECT_EQ(bent.samplesLeft, left) << c.what;
+    }
+}
+
+TEST(FixedEnvelope, ReleaseAtLevelZeroTurnsOffAtOnce) {
+    FixedEnvelope env = started(kAmp);  // trigger(0): the attack starts at level 0
+    ASSERT_EQ(env.release(), kOk);
+    EXPECT_EQ(env.getStage(), kStageOff);
+    EXPECT_EQ(env.step(), 0);
+}
+
+// The release falls to 0 whatever the peak, but a new peak still re-aims it over the samples that
+// remain, so the release ends when it was going to.
+TEST(FixedEnvelope, PeakChangeDuringReleaseKeepsItsEnd) {
+    FixedEnvelope env = started(kAmp);
+    steps(env, 88 + 4400);
+    ASSERT_EQ(env.release(), kOk);
+    ASSERT_EQ(env.currentSlope, -54872);  // level 921.016 of 4400 samples
+    steps(env, 3000);
+    ASSERT_EQ(env.setPeak(500), kOk);
+    EXPECT_EQ(env.getStage(), kStageRelease);
+    EXPECT_EQ(env.samplesLeft, 1400);
+    EXPECT_EQ(env.currentSlope, -54873);  // the level left, over 1400 samples
+    steps(env, 1390);
+    EXPECT_EQ(env.getStage(), kStageRelease);
+    steps(env, 10);
+    EXPECT_EQ(env.getStage(), kStageOff);
+}
+
 // A peak that changes sign puts target and level almost 2^32 apart; the slope must still point
 // at the new peak and the level must stay inside 32 bits.
 TEST(FixedEnvelope, PeakChangingSignMidAttackDoesNotOverflow) {

@@ -81,6 +81,13 @@ TEST(FloatEnvelope, ZeroSustainHoldsSilentAndReleaseEndsIt) {
     EXPECT_EQ(env.getStage(), kStageOff);
 }
 
+TEST(FloatEnvelope, ReleaseAtLevelZeroTurnsOffAtOnce) {
+    FloatEnvelope env = started(kNote);  // trigger(0): the attack starts at level 0
+    ASSERT_EQ(env.release(), kOk);
+    EXPECT_EQ(env.getStage(), kStageOff);
+    EXPECT_EQ(env.step(), 0.0);
+}
+
 TEST(FloatEnvelope, SettersBendTheRunningSegment) {
     {  // a longer attack from half way reaches the peak at the new time
         FloatEnvelope env = started(kNote);

@@ -129,6 +129,28 @@ TEST(Lfo, RefusedFieldGetsItsOldValueWhileEarlierOnesKeepTheNew) {
     EXPECT_EQ(out.frequency, 3.0);
 }
 
+// Every refused field is put back, not only the first; the first refusal names the code.
+TEST(Lfo, RecordWithSeveralFaultsPutsBackEveryRefusedField) {
+    const std::vector<float> big = sineTable(8192);
+    Lfo lfo;
+    ASSERT_EQ(lfo.init({1.0, big.data(), 8192}, 44100), kOk);
+    EXPECT_EQ(lfo.setParams({std::numeric_limits<double>::quiet_NaN(), nullptr, 3}), kNullTable);
+    LfoParams out{};
+    ASSERT_EQ(lfo.getParams(out), kOk);
+    EXPECT_EQ(out.frequency, 1.0);
+    EXPECT_EQ(out.table, big.data());
+    EXPECT_EQ(out.tableSize, 8192);
+
+    // A size and a frequency both refused: the accepted table is the only new field.
+    const std::vector<float> other = indexTable(8192);
+    EXPECT_EQ(lfo.setParams({-2.0, other.data(), 6}), kBadTableSize);
+    ASSERT_EQ(lfo.getParams(out), kOk);
+    EXPECT_EQ(out.frequency, 1.0);
+    EXPECT_EQ(out.table, other.data());
+    EXPECT_EQ(out.tableSize, 8192);
+    EXPECT_EQ(lfo.increment, 761);
+}
+
 TEST(Lfo, SetFrequencyRecomputesTheIncrementWithoutRangeCheck) {
     Lfo lfo;
     ASSERT_EQ(lfo.init({11025.0, kStairs, 4}, 44100), kOk);

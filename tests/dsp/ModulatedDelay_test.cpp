@@ -231,6 +231,32 @@ TEST(ModulatedDelay, DampingIsAOnePoleLowPass) {
     EXPECT_NEAR(out.left, 1.0f, 1e-6f);
 }
 
+// The input weight is formed in floats from the stored coefficient. At 4000 Hz rounding 1 - a in
+// doubles instead would give a float one unit larger (0x3ede6c4b).
+TEST(ModulatedDelay, DampingWeightsAreComplementaryAsStored) {
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const float coef4000 = static_cast<float>(std::exp(-2.0 * kPi * 4000.0 / 44100));
+    ASSERT_EQ(bits(coef4000), 0x3f10c9dbu);
+    ModulatedDelay delay(64, 44100);
+    ASSERT_TRUE(delay.setDampingLeft(4000.0));
+    ASSERT_TRUE(delay.setDampingRight(4000.0));
+    EXPECT_EQ(bits(delay.dampCoefL), bits(coef4000));
+    EXPECT_EQ(bits(delay.dampCoefR), bits(coef4000));
+    EXPECT_EQ(bits(delay.dampInL), 0x3ede6c4au);
+    EXPECT_EQ(bits(delay.dampInR), 0x3ede6c4au);
+    EXPECT_EQ(delay.dampInL + delay.dampCoefL, 1.0f);  // exact: the coefficient is above 1/2
+
+    // The half-rate damping every construction starts with is formed the same way.
+    for (const int rate : {44100, 48000, 96000}) {
+        const ModulatedDelay fresh(64, rate);
+        const float coef = static_cast<float>(std::exp(-2.0 * kPi * (rate * 0.5) / rate));
+        EXPECT_EQ(bits(fresh.dampCoefL), bits(coef)) << rate;
+        EXPECT_EQ(bits(fresh.dampCoefR), bits(coef)) << rate;
+        EXPECT_EQ(bits(fresh.dampInL), bits(1.0f - coef)) << rate;
+        EXPECT_EQ(bits(fresh.dampInR), bits(1.0f - coef)) << rate;
+    }
+}
+
 TEST(ModulatedDelay, RefusedDampingChangesNothing) {
     ModulatedDelay delay;
     const float coef = delay.dampCoefL;

@@ -12,6 +12,7 @@ namespace zilvar {
 namespace {
 
 struct Delivery {
+    int block;  // runBlock calls before the one that delivered
     int frame;  // frame index within its block, as passed to processFrame
     TimedEvent event;
 };
@@ -20,7 +21,7 @@ struct Delivery {
 class RecordingQueue : public TimedEventQueue {
   public:
     bool handleEvent(TimedEvent& event) override {
-        deliveries.push_back({frame, event});
+        deliveries.push_back({block, frame, event});
         return true;
     }
 
@@ -28,8 +29,10 @@ class RecordingQueue : public TimedEventQueue {
     void runBlock(int frames) {
         for (frame = 0; frame < frames; ++frame)
             processFrame(frame);
+        ++block;
     }
 
+    int block = 0;
     int frame = -1;
     std::vector<Delivery> deliveries;
 };
@@ -125,6 +128,27 @@ TEST(TimedEventQueue, EventBeyondTheBlockIsReducedAtTheNextFrameZero) {
     EXPECT_EQ(queue.deliveries[0].frame, 36);
 }
 
+// An event's delay runs from the frame its predecessor was delivered at, and carries over block
+// ends: 10, then 10 + 70 = 80 (block 1, frame 16), then 80 + 200 = 280 (block 4, frame 24).
+TEST(TimedEventQueue, DelayOfAnEventTakenMidBlockCountsFromThatFrame) {
+    RecordingQueue queue;
+    queue.addEvent(note(1, 10));
+    queue.addEvent(note(2, 70));
+    queue.addEvent(note(3, 200));
+    for (int b = 0; b < 6; ++b)
+        queue.runBlock(64);
+    ASSERT_EQ(queue.deliveries.size(), 3u);
+    const struct {
+        int block;
+        int frame;
+    } expected[] = {{0, 10}, {1, 16}, {4, 24}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(queue.deliveries[i].event.data1, i + 1);
+        EXPECT_EQ(queue.deliveries[i].block, expected[i].block) << i;
+        EXPECT_EQ(queue.deliveries[i].frame, expected[i].frame) << i;
+    }
+}
+
 // A placeholder event stops delivery for the frame it is taken at; the next frame takes the
 // event behind it.
 TEST(TimedEventQueue, NoEventRecordIsNeverDelivered) {
@@ -174,6 +198,19 @@ TEST(TimedEventQueue, FlushDeliversListedEventsAndDropsTheWaitingOne) {
     EXPECT_EQ(queue.waited, waitedBefore);
     queue.runBlock(128);
     EXPECT_EQ(queue.deliveries.size(), 2u);
+}
+
+// Unlike processFrame, the flush hands on every listed record, placeholders included.
+TEST(TimedEventQueue, FlushDeliversEvenAPlaceholderRecord) {
+    RecordingQueue queue;
+    queue.addEvent(note(1, 0));
+    queue.addEvent(TimedEvent{TimedEvent::kNoEvent, 99, 0.5, 0, 3});
+    queue.addEvent(note(2, 0));
+    queue.flushEvents();
+    ASSERT_EQ(queue.deliveries.size(), 3u);
+    EXPECT_EQ(queue.deliveries[1].event.type, TimedEvent::kNoEvent);
+    EXPECT_EQ(queue.deliveries[1].event.data1, 99);
+    EXPECT_EQ(queue.deliveries[2].event.data1, 2);
 }
 
 TEST(TimedEventQueue, DestructionDeliversNothing) {

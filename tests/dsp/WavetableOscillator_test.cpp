@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "dsp/ResultCode.h"
@@ -321,10 +322,75 @@ TEST(WavetableOscillator, ExtremeSymmetryStaysInsideTheTable) {
             readNextAt(osc, p);
             const double out = osc.step();
             EXPECT_GE(osc.outPhase, 0) << symmetry << " " << p;
-            EXPECT_LE(osc.outPhase, osc.phaseMask) << symmetry << " " << p;
-            EXPECT_EQ(out, table[osc.outPhase >> 12]) << symmetry << " " << p;
+            EXPECT_LE(osc.outPhase, osc.phaseMask + 1) << symmetry << " " << p;
+            EXPECT_EQ(out, table[(osc.outPhase >> 12) & osc.indexMask]) << symmetry << " " << p;
         }
     }
+    WavetableOscillator osc;
+    ASSERT_EQ(osc.init(record(table, weights, 440.0, 0.0), kRate), kOk);
+    readNextAt(osc, osc.phaseMask);
+    EXPECT_EQ(osc.step(), table[0]);
+    EXPECT_EQ(osc.outPhase, osc.phaseMask + 1);  // (N - 1) / 2 + N / 2 = N - 0.5, rounded to even
+}
+
+// When the warp rounds the last phase of a cycle up to N, that sample still belongs to the old
+// cycle: hard sync must fire at the next sample, which is where the new cycle starts.
+TEST(WavetableOscillator, WarpedEndOfCycleReportsTheWrapAtTheNextStep) {
+    const auto table = rampTable(kSize);
+    const auto weights = constantWeights(0, 0, 1, 0);
+    const int32_t n = kSize * 4096;
+    WavetableOscillator osc;
+    // An odd increment, so that a running phase can land on N - 1.
+    ASSERT_EQ(osc.init(record(table, weights, 83697.0 * kRate / n, 0.3), kRate), kOk);
+    ASSERT_EQ(osc.increment, 83697);
+
+    readNextAt(osc, n - 1 - osc.increment);
+    osc.step();
+    EXPECT_FALSE(osc.hasWrapped());
+    EXPECT_EQ(osc.step(), table[0]);
+    EXPECT_EQ(osc.phase, n - 1);
+    EXPECT_EQ(osc.outPhase, n);  // 5872025 * 0.5 / 0.7 + N / 2 = N - 0.43
+    EXPECT_FALSE(osc.hasWrapped());
+    osc.step();
+    EXPECT_EQ(osc.phase, osc.increment - 1);
+    EXPECT_TRUE(osc.hasWrapped());
+    osc.step();
+    EXPECT_FALSE(osc.hasWrapped());
+}
+
+// The warp rounds halves to the even neighbour, as the warp point does.
+TEST(WavetableOscillator, WarpRoundsHalvesToEven) {
+    const auto table = rampTable(kSize);
+    const auto weights = constantWeights(0, 0, 1, 0);
+    WavetableOscillator osc;
+    ASSERT_EQ(osc.init(record(table, weights, 440.0, 1.0), kRate), kOk);  // every phase halved
+    for (const auto& [phase, warped] : {std::pair{1, 0}, {5, 2}, {7, 4}}) {
+        readNextAt(osc, phase);
+        osc.step();
+        EXPECT_EQ(osc.outPhase, warped) << phase;
+    }
+
+    const auto tiny = rampTable(2);
+    WavetableOscillator small;
+    ASSERT_EQ(small.init(record(tiny, weights, 440.0, 2.5 / 8192.0), kRate), kOk);
+    EXPECT_EQ(small.warpPoint, 2);  // 2.5
+}
+
+// The four products are summed in doubles in one fixed order. These values make the order show:
+// the two large products cancel only when they are added first, so any other order loses one or
+// both of the small ones.
+TEST(WavetableOscillator, ProductsAreSummedInTheirFixedOrder) {
+    constexpr float kBig = 1073741824.0f;  // 2^30: the large products are 2^60
+    std::vector<float> table(8, 0.0f);
+    table[2] = kBig;   // i - 1
+    table[3] = 1.0f;   // i
+    table[4] = -kBig;  // i + 1
+    table[5] = 1.0f;   // i + 2
+    const auto weights = constantWeights(1.0f, kBig, 1.0f, kBig);
+    WavetableOscillator osc;
+    ASSERT_EQ(osc.init(record(table, weights, 100.0), kRate), kOk);
+    readNextAt(osc, 3 * 4096);
+    EXPECT_EQ(osc.step(), 2.0);
 }
 
 TEST(WavetableOscillator, NullTablesAreRefusedBySetters) {
