@@ -1,31 +1,73 @@
 #include "platform/FatalError.h"
 
-#include <string>
-
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <errno.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <cstdio>
 #endif
 
 namespace zilvar::platform {
 
-void showFatalError(const char* caption, const char* text) {
 #ifdef _WIN32
+
+void showFatalError(const char* caption, const char* text) {
     MessageBoxA(nullptr, text, caption, MB_OK);
-#else
-    // One write, so that lines of several plug-ins failing at once do not interleave.
-    std::string message;
-    message.append(caption).append(" ").append(text).append("\n");
-    const char* data = message.data();
-    std::size_t left = message.size();
-    while (left > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, data, left);
-        if (written <= 0) break;  // nowhere to report to; never block or retry for ever
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-#endif
 }
+
+#else
+
+namespace {
+
+// Writes all of it, or as much as the other end takes. A standard error that is a pipe whose
+// reader has gone would raise SIGPIPE and end the host: the signal is held back for this thread
+// and, if the write raised it, taken away again before it is let through.
+void writeWithoutSigpipe(const char* data, std::size_t size) {
+    sigset_t pipeOnly;
+    sigset_t saved;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipeOnly, &saved);
+
+    bool broken = false;
+    while (size > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            broken = written < 0 && errno == EPIPE;
+            break;  // nowhere to report to; never block or retry for ever
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    if (broken && !alreadyPending) {
+        const timespec now{0, 0};
+        sigtimedwait(&pipeOnly, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
+
+}  // namespace
+
+void showFatalError(const char* caption, const char* text) {
+    // One write, so that the lines of several plug-ins failing at once do not interleave.
+    char message[1024];
+    const int length = std::snprintf(message, sizeof(message), "%s %s\n", caption, text);
+    if (length <= 0) return;
+    const std::size_t size = static_cast<std::size_t>(length) < sizeof(message)
+                                 ? static_cast<std::size_t>(length)
+                                 : sizeof(message) - 1;
+    writeWithoutSigpipe(message, size);
+}
+
+#endif
 
 }  // namespace zilvar::platform

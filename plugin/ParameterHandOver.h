@@ -11,7 +11,9 @@ namespace zilvar {
 // without a lock. Each parameter has one slot holding its newest value and a changed bit; the
 // audio thread takes the changes at the start of a block, all-notes-off first and then the
 // parameters in ParamId order. A value posted twice between two blocks arrives once, newest
-// value wins.
+// value wins: the engine sees the last setting of each parameter, so a switch moved away and back
+// within one block (hosts deliver automation per block) does not repeat the side effects of the
+// middle position, such as clearing the echoes of an effects mode.
 class ParameterHandOver {
 public:
     // Any thread.

@@ -174,19 +174,23 @@ bool SynthPlugin::copyProgram(int32 destination) {
 void SynthPlugin::setSampleRate(float rate) {
     const int32_t requested = wholeRate(rate);
     const int32_t stored = wholeRate(sampleRate.load());
-    if (requested != stored && requested != 0) {
-        AudioEffect::setSampleRate(rate);
-        sampleRate.store(rate);
-        renderGuard.enter();
-        const int code = engine.initSampleRate(requested);
-        renderGuard.leave();
-        if (code != 0) {
-            platform::showFatalError(kFatalCaption, kUnsupportedRateText);
-            return;
-        }
+    if (requested == stored || requested == 0) {
+        setProgram(getProgram());
+        fillControllerMap();
+        return;
     }
-    setProgram(getProgram());
-    fillControllerMap();
+    // No block may run between the re-initialisation and the program's values being handed
+    // over again: it would play the bare engine (full output level, effects off).
+    renderGuard.enter();
+    AudioEffect::setSampleRate(rate);
+    sampleRate.store(rate);
+    const int code = engine.initSampleRate(requested);
+    if (code == 0) {
+        setProgram(getProgram());
+        fillControllerMap();
+    }
+    renderGuard.leave();
+    if (code != 0) platform::showFatalError(kFatalCaption, kUnsupportedRateText);
 }
 
 void SynthPlugin::setBlockSize(int32 blockSize) { AudioEffect::setBlockSize(blockSize); }
@@ -199,7 +203,8 @@ void SynthPlugin::resume() {
 }
 
 void SynthPlugin::fillControllerMap() {
-    std::copy(std::begin(kControllerParams), std::end(kControllerParams), ccParamMap.begin());
+    // The rows never change, but the audio thread may be reading them.
+    for (int i = 0; i < kNumMappedControllers; ++i) atomicStore(ccParamMap[i], kControllerParams[i]);
 }
 
 void SynthPlugin::allNotesOff() { handOver.postAllNotesOff(); }
@@ -279,7 +284,7 @@ vst::int32 SynthPlugin::processEvents(vst::VstEvents* events) {
                 allNotesOff();
             } else if (data1 >= kFirstMappedController &&
                        data1 < kFirstMappedController + kNumMappedControllers) {
-                setParameter(ccParamMap[data1 - kFirstMappedController], value);
+                setParameter(atomicLoad(ccParamMap[data1 - kFirstMappedController]), value);
             }
         }
     }

@@ -63,8 +63,6 @@ public:
     int32 getVendorVersion() override;
     int32 canDo(const char* text) override;
 
-    bool isEngineReady() const { return engine.ready; }
-
 private:
     template <bool kAdd>
     void render(float** outputs, int32 sampleFrames);
