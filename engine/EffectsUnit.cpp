@@ -103,7 +103,8 @@ void SynthEngine::renderTail(float& left, float& right) {
 void SynthEngine::setFxMode(int32_t mode) {
     if (mode == fxMode) return;
     fxMode = mode;
-    if (!isFxMode(mode)) return;
+    // No delay means the tables failed and nothing can sound: the mode is only remembered.
+    if (!isFxMode(mode) || !delay) return;
 
     const FxModeRow& row = kFxModes[mode];
     const double ms = sampleRate * 0.001;

@@ -74,6 +74,9 @@ void fillTriangle(float* table) {
 }  // namespace
 
 int SynthEngine::initTables(int rate) {
+    // The level choice doubles its limit from rate / 1024 until every note is placed: from 0 or
+    // below it would never get there. Nothing is touched, so tables built before stay usable.
+    if (rate <= 0) return kUnsupportedSampleRate;
     sampleRate = rate;
     for (auto& table : filterTables)
         table.reset();

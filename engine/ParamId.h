@@ -43,11 +43,11 @@ inline constexpr int32_t kNumParams = kOutput + 1;
 
 // Host-visible names. The two "ModDepth" entries are told apart by their index only.
 inline constexpr std::array<const char*, kNumParams> kParamNames = {
-    "VCO1 Wave", "VCO1 Trn",  "VCO1 Det",  "LFO1 Frq",  "ModDepth", "VCO2 Wave", "VCO2 Trn",
-    "VCO2 Det",  "LFO2 Frq",  "ModDepth",  "VCO Bal",   "Mix Type", "Decay",     "VCF Type",
-    "VCF Cut",   "VCF Q",     "EnvMod",    "GlideTime", "Retrigger", "Acc Thres", "Acc Level",
-    "Drive",     "FX Mode",   "Time",      "Rate",      "Depth",    "Feedback",  "Wet Mix",
-    "Output",
+    "VCO1 Wave", "VCO1 Trn",  "VCO1 Det",  "LFO1 Frq", "ModDepth", "VCO2 Wave",
+    "VCO2 Trn",  "VCO2 Det",  "LFO2 Frq",  "ModDepth", "VCO Bal",  "Mix Type",
+    "Decay",     "VCF Type",  "VCF Cut",   "VCF Q",    "EnvMod",   "GlideTime",
+    "Retrigger", "Acc Thres", "Acc Level", "Drive",    "FX Mode",  "Time",
+    "Rate",      "Depth",     "Feedback",  "Wet Mix",  "Output",
 };
 
 // Values of a fresh program: switches on their first position, bipolar controls centred,
@@ -57,6 +57,8 @@ inline constexpr std::array<float, kNumParams> kParamDefaults = {
     0.5f, 0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 0.5f, 0.5f, 0.5f,
 };
 
-constexpr bool isValidParamId(int32_t index) { return index >= 0 && index < kNumParams; }
+constexpr bool isValidParamId(int32_t index) {
+    return index >= 0 && index < kNumParams;
+}
 
 }  // namespace zilvar

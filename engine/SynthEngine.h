@@ -55,7 +55,8 @@ class SynthEngine : public TimedEventQueue {
     int init(int rate) override { return initTables(rate); }
     bool handleEvent(TimedEvent& event) override;
 
-    // Once per engine, before the first initSampleRate: 0, kNoMemory or kMissingResource.
+    // Once per engine, before the first initSampleRate: 0, kUnsupportedSampleRate (a rate of 0
+    // or below, refused before anything changes), kNoMemory or kMissingResource.
     int initTables(int rate);
     // Every block for this rate; 0 or the first failing block's code. Leaves every parameter-driven
     // setting at its initial value, so the owner applies its parameters again afterwards.
@@ -124,6 +125,10 @@ class SynthEngine : public TimedEventQueue {
     double outputGain = 1.0;
 
     bool voiceActive = false;
+
+    // This frame's read positions of the two lines, in 1/4096 samples.
+    uint32_t fxPositionLeft() const { return fxPosLeft; }
+    uint32_t fxPositionRight() const { return fxPosRight; }
 
   protected:
     // Where the stored wave sets come from; the library's own resources unless a test says

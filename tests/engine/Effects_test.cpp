@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "EngineHarness.h"
 #include "SignalAnalysis.h"
+#include "dsp/Validation.h"
 
 namespace zilvar {
 namespace {
@@ -81,6 +86,187 @@ TEST(Effects, EchoesArriveOneMillisecondEitherSideOfTheTime) {
     EXPECT_EQ(left - dry, 4366);
     EXPECT_EQ(right - dry, 4454);
 }
+
+// Depth 0 holds the triangle's sweep at its middle: both lines of Chorus1 read 220 + 706 / 2 =
+// 573 samples back, at every frame.
+TEST(Effects, WithoutDepthBothSweptLinesSitAtTheMiddleOfTheRange) {
+    EngineHarness h;
+    SynthEngine& e = *h.engine;
+    h.setKnob(kFxMode, modeKnob(1));
+    h.setKnob(kFxDepth, 0.0f);
+    h.setKnob(kFxFeedback, 0.5f);  // none
+    h.setKnob(kFxWetMix, 1.0f);
+    h.noteOn(45);
+    int dry = -1;
+    int left = -1;
+    int right = -1;
+    float l = 0.0f;
+    float r = 0.0f;
+    for (int frame = 0; frame < 2000; ++frame) {
+        h.step(l, r);
+        ASSERT_EQ(e.fxPositionLeft(), 573u * 4096u) << frame;
+        ASSERT_EQ(e.fxPositionRight(), 573u * 4096u) << frame;
+        if (dry < 0 && l != 0.0f) dry = frame;
+        if (left < 0 && e.fxOutLeft != 0.0) left = frame;
+        if (right < 0 && e.fxOutRight != 0.0) right = frame;
+    }
+    ASSERT_GE(dry, 0);
+    EXPECT_EQ(left - dry, 573);
+    EXPECT_EQ(right - dry, 573);
+}
+
+// Full depth at 2 Hz: the lines sweep 220..926 samples in opposite directions, so their sum
+// stays at 1146 samples (to the rounding of each position), and the left one comes back to its
+// longest delay once every half second.
+TEST(Effects, FullDepthSweepsTheLinesInOppositeDirectionsAtTheRate) {
+    EngineHarness h;
+    SynthEngine& e = *h.engine;
+    h.setKnob(kFxMode, modeKnob(1));
+    h.setKnob(kFxDepth, 1.0f);
+    h.setEngine(kFxRate, 2.0, 0);
+    const int64_t sum = 1146 * 4096;
+    uint32_t lowest = UINT32_MAX;
+    uint32_t highest = 0;
+    std::vector<int> longest;  // first frame of each stay at the longest delay
+    bool atTop = false;
+    float l = 0.0f;
+    float r = 0.0f;
+    for (int frame = 0; frame < 5 * 22050 / 2; ++frame) {
+        h.step(l, r);
+        const uint32_t pL = e.fxPositionLeft();
+        const uint32_t pR = e.fxPositionRight();
+        ASSERT_LE(std::llabs(int64_t{pL} + int64_t{pR} - sum), 1) << frame;
+        lowest = std::min(lowest, pL);
+        highest = std::max(highest, pL);
+        if (pL == 926u * 4096u && !atTop) longest.push_back(frame);
+        atTop = pL == 926u * 4096u;
+    }
+    EXPECT_LT(lowest, 221u * 4096u);
+    EXPECT_EQ(highest, 926u * 4096u);
+    ASSERT_EQ(longest.size(), 3u);
+    for (std::size_t i = 1; i < longest.size(); ++i)
+        EXPECT_NEAR(longest[i] - longest[i - 1], 22050, 5);
+}
+
+TEST(Effects, AModeChangeRestartsTheSweepAndTheSameModeLeavesIt) {
+    EngineHarness h;
+    SynthEngine& e = *h.engine;
+    h.setKnob(kFxMode, modeKnob(1));
+    h.setKnob(kFxDepth, 1.0f);
+    h.render(1000);
+    const int32_t phase = e.fxLfo.phase;
+    ASSERT_NE(phase, 0);
+    h.setKnob(kFxMode, modeKnob(1));
+    EXPECT_EQ(e.fxLfo.phase, phase);
+    h.setKnob(kFxMode, modeKnob(3));
+    EXPECT_EQ(e.fxLfo.phase, 0);
+    // The triangle starts at 0, the middle of Flange1's 0..220 samples.
+    h.render(1);
+    EXPECT_EQ(e.fxPositionLeft(), 110u * 4096u);
+    EXPECT_EQ(e.fxPositionRight(), 110u * 4096u);
+}
+
+struct DampingCase {
+    int mode;
+    double leftHz;  // 0: half the sample rate
+    double rightHz;
+};
+
+class Damping : public testing::TestWithParam<DampingCase> {};
+
+TEST_P(Damping, EachModeSetsBothLinesCutoffs) {
+    const DampingCase c = GetParam();
+    for (const int rate : {44100, 96000}) {
+        EngineHarness h(rate);
+        SynthEngine& e = *h.engine;
+        // Mode 0 is the engine's initial mode: reaching it needs a change.
+        e.applyParameter(kFxMode, 0.0, (c.mode + 1) % SynthEngine::kNumFxModes);
+        e.applyParameter(kFxMode, 0.0, c.mode);
+        const auto coefficient = [rate](double hz) {
+            if (hz == 0.0) hz = rate * 0.5;
+            return static_cast<float>(std::exp(-2.0 * kPi * hz / rate));
+        };
+        EXPECT_EQ(e.delay->dampCoefL, coefficient(c.leftHz)) << rate;
+        EXPECT_EQ(e.delay->dampCoefR, coefficient(c.rightHz)) << rate;
+        EXPECT_EQ(e.delay->dampInL, 1.0f - e.delay->dampCoefL);
+        EXPECT_EQ(e.delay->dampInR, 1.0f - e.delay->dampCoefR);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Damping,
+                         testing::Values(DampingCase{0, 0.0, 0.0}, DampingCase{1, 4000.0, 4000.0},
+                                         DampingCase{2, 0.0, 0.0}, DampingCase{3, 4000.0, 4000.0},
+                                         DampingCase{4, 0.0, 0.0}, DampingCase{5, 2000.0, 2000.0},
+                                         DampingCase{6, 0.0, 0.0}, DampingCase{7, 0.0, 2000.0},
+                                         DampingCase{8, 0.0, 2000.0}));
+
+// The output stage of the modes with an echo line, during the note and in the tail. The voice's
+// sample x is taken from a twin engine with the unit off and the output at unity (there it comes
+// out as x rounded to 32 bits); the lines' outputs are the engine's own fxOutLeft/Right.
+class EchoModeMix : public testing::TestWithParam<int> {};
+
+TEST_P(EchoModeMix, FollowsTheModesFormula) {
+    const int mode = GetParam();
+    const bool combined = mode >= 7;
+    const auto setUp = [](EngineHarness& h, int fxMode) {
+        h.setKnob(kFxMode, modeKnob(fxMode));
+        h.setKnob(kFxTime, 0.05f);  // 154 samples
+        h.setKnob(kFxFeedback, 0.9f);
+        h.setKnob(kFxWetMix, 0.3f);
+        h.setKnob(kOutput, 0.8f);
+    };
+    EngineHarness h;
+    SynthEngine& e = *h.engine;
+    setUp(h, mode);
+    EngineHarness twin;
+    setUp(twin, 0);
+    twin.engine->outputGain = 1.0;
+    const double wet = e.wetGain;
+    const double out = e.outputGain;
+    ASSERT_GT(std::fabs(wet - kHalfPower), 0.1);
+
+    h.noteOn(45);
+    twin.noteOn(45);
+    float l = 0.0f;
+    float r = 0.0f;
+    float x = 0.0f;
+    float unused = 0.0f;
+    for (int frame = 0; frame < 3000; ++frame) {
+        h.step(l, r);
+        twin.step(x, unused);
+        const double oL = e.fxOutLeft;
+        const double oR = e.fxOutRight;
+        if (combined) {
+            ASSERT_EQ(l, r) << frame;
+            ASSERT_NEAR(l, (oR * wet + oL * kHalfPower + x) * out * kHalfPower, 1e-6) << frame;
+        } else {
+            ASSERT_NEAR(l, (oL * wet + x) * out * kHalfPower, 1e-6) << frame;
+            ASSERT_NEAR(r, (oR * wet + x) * out * kHalfPower, 1e-6) << frame;
+        }
+    }
+    ASSERT_NE(e.fxOutLeft, 0.0);
+    ASSERT_NE(e.fxOutRight, 0.0);
+
+    h.noteOff(45);
+    while (e.voiceActive)
+        h.step(l, r);
+    for (int frame = 0; frame < 2000; ++frame) {
+        h.step(l, r);
+        const double oL = e.fxOutLeft;
+        const double oR = e.fxOutRight;
+        if (combined) {
+            const auto mono = static_cast<float>((oR * wet + oL * kHalfPower) * out * kHalfPower);
+            ASSERT_EQ(l, mono) << frame;
+            ASSERT_EQ(r, mono) << frame;
+        } else {
+            ASSERT_EQ(l, static_cast<float>(oL * wet * out * kHalfPower)) << frame;
+            ASSERT_EQ(r, static_cast<float>(oR * wet * out * kHalfPower)) << frame;
+        }
+    }
+    EXPECT_NE(e.fxOutRight, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EchoModeMix, testing::Range(5, 9));
 
 class Tail : public testing::TestWithParam<int> {};
 

@@ -102,6 +102,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnusableRate,
                                          RateCase{22050, kBadFilterTable},
                                          RateCase{11025, kBadFilterTable}));
 
+// The plug-in may still pass parameters on to an engine whose tables could not be built; there
+// is no delay then, and a mode change must only be remembered.
+TEST(EngineInit, ParametersReachAnEngineWithoutTablesHarmlessly) {
+    const auto engine = std::make_unique<SynthEngine>();
+    ASSERT_EQ(engine->initTables(0), kUnsupportedSampleRate);
+    ASSERT_EQ(engine->delay, nullptr);
+    for (int mode = 1; mode < SynthEngine::kNumFxModes; ++mode) {
+        engine->applyParameter(kFxMode, 0.0, mode);
+        EXPECT_EQ(engine->fxMode, mode);
+    }
+    for (int id = 0; id < kNumParams; ++id)
+        engine->applyParameter(static_cast<ParamId>(id), 0.7, 3);
+    EXPECT_EQ(engine->fxMode, 3);
+    EXPECT_FALSE(engine->fxOn);
+    EXPECT_FALSE(engine->fxModLeft || engine->fxModRight);
+    EXPECT_EQ(engine->fxModDepth, 0.0);
+    float left = 1.0f;
+    float right = 1.0f;
+    engine->renderSample(0, left, right);
+    EXPECT_EQ(left, 0.0f);
+    EXPECT_EQ(right, 0.0f);
+}
+
 TEST(EngineInit, VoiceWithoutEngineInitialisesNothing) {
     SynthVoice voice;
     EXPECT_EQ(voice.init(44100, nullptr, 0), kNoEngine);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <span>
@@ -25,6 +26,36 @@ TEST(EngineTables, NoteTableIsTunedAnOctaveLow) {
     EXPECT_NEAR(engine->noteTable[81].frequency, 440.0, 1e-7);
     for (const NoteEntry& note : engine->noteTable)
         EXPECT_EQ(note.tableLength, 2048);
+}
+
+// The running product is kept in extended precision; in plain doubles both entries would come
+// out a few units in the last place higher (0x1.b7ffffffda145p+7, 0x1.3720820114a92p+16).
+TEST(EngineTables, NoteTableKeepsTheExtendedPrecisionProductToTheLastBit) {
+    const auto engine = tablesAt(44100);
+    EXPECT_EQ(engine->noteTable[69].frequency, 0x1.b7ffffffda142p+7);
+    EXPECT_EQ(engine->noteTable[171].frequency, 0x1.3720820114a9p+16);
+}
+
+// The level choice doubles a limit that starts at rate / 1024: from 0 or below it would never
+// end. Such a rate is refused before anything is touched, so tables built before stay in use.
+TEST(EngineTables, RateOfZeroOrBelowIsRefusedAtOnceAndChangesNothing) {
+    const auto engine = tablesAt(44100);
+    ASSERT_EQ(engine->initSampleRate(44100), kOk);
+    for (const int rate : {0, -1, -44100, INT_MIN}) {
+        const auto fresh = std::make_unique<SynthEngine>();
+        EXPECT_EQ(fresh->initTables(rate), kUnsupportedSampleRate) << rate;
+        EXPECT_EQ(fresh->sampleRate, 0);
+        EXPECT_EQ(fresh->noteTable[0].frequency, 0.0);
+        EXPECT_EQ(fresh->waveSets[0], nullptr);
+        EXPECT_EQ(fresh->delay, nullptr);
+
+        EXPECT_EQ(engine->initTables(rate), kUnsupportedSampleRate) << rate;
+        EXPECT_EQ(engine->sampleRate, 44100);
+        for (const auto& table : engine->filterTables)
+            EXPECT_NE(table, nullptr);
+        EXPECT_EQ(engine->noteTable[41].tableOffset, 2048);
+        EXPECT_TRUE(engine->ready);
+    }
 }
 
 struct LevelCase {

@@ -124,6 +124,51 @@ TEST(NoteHandling, LegatoNoteOnThePitchAlreadyReachedNeedsNoGlide) {
     EXPECT_EQ(e.voice.osc1.frequency, e.noteTable[41].frequency);
 }
 
+// 40 to 46 over 1000 oscillator steps is 0.6 cents a step: after 166 steps the pitch is 99.6
+// cents up, which counts as 100. Note 41 is then no distance away and lands at once; note 43 is
+// 200 cents away and glides there from the present pitch.
+TEST(NoteHandling, LegatoNoteMeasuresItsDistanceFromTheRoundedPresentPitch) {
+    const auto midGlide = [](EngineHarness& h) {
+        h.setEngine(kGlideTime, 0.0, 1000);
+        h.noteOn(40);
+        h.render(100);
+        h.noteOn(46);
+        h.render(83);
+        ASSERT_TRUE(h.engine->voice.glideActive);
+        ASSERT_NEAR(h.engine->voice.glideCents, 99.6, 1e-9);
+    };
+    {
+        EngineHarness h;
+        SynthEngine& e = *h.engine;
+        midGlide(h);
+        h.noteOn(41);
+        h.render(1);
+        EXPECT_FALSE(e.voice.glideActive);
+        EXPECT_EQ(e.voice.pitchNote, 41);
+        EXPECT_EQ(e.voice.glideCents, 0.0);
+        EXPECT_EQ(e.voice.osc1.frequency, e.noteTable[41].frequency);
+    }
+    {
+        EngineHarness h;
+        SynthEngine& e = *h.engine;
+        midGlide(h);
+        h.noteOn(43);
+        h.render(1);
+        EXPECT_TRUE(e.voice.glideActive);
+        EXPECT_EQ(e.voice.pitchNote, 40);
+        EXPECT_EQ(e.voice.glideStep, 0.2);
+        // Two steps on from 99.6: still one semitone above the start, no jump.
+        EXPECT_NEAR(e.voice.glideCents, 100.0, 1e-9);
+        EXPECT_EQ(e.voice.osc1.frequency, e.pitchRatio[9600 + 100] * e.noteTable[40].frequency);
+        h.render(498);
+        EXPECT_TRUE(e.voice.glideActive);
+        EXPECT_EQ(e.voice.osc1.frequency, e.pitchRatio[9600 + 299] * e.noteTable[40].frequency);
+        h.render(1);
+        EXPECT_FALSE(e.voice.glideActive);
+        EXPECT_EQ(e.voice.osc1.frequency, e.noteTable[43].frequency);
+    }
+}
+
 TEST(NoteHandling, RetriggerJumpsAndRestartsBothEnvelopesFromTheirLevels) {
     EngineHarness h;
     SynthVoice& v = h.engine->voice;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "EngineHarness.h"
@@ -80,6 +81,43 @@ TEST(ParameterApplication, WaveChangeGoesOnFromTheSamePointOfTheCycle) {
     // Not a wave: ignored.
     h.setEngine(kVco1Wave, 0.0, 11);
     EXPECT_EQ(v.osc1Wave, 7);
+}
+
+// Decay sets the filter envelope's decay and release; the amplitude keeps its own times, so a
+// note with the shortest and one with the longest decay has the same loudness contour.
+TEST(ParameterApplication, DecayReachesOnlyTheFilterEnvelope) {
+    const auto play = [](float decayKnob) {
+        EngineHarness h;
+        SynthVoice& v = h.engine->voice;
+        h.setKnob(kDecay, decayKnob);
+        h.noteOn(45);
+        std::vector<int> amp;
+        std::vector<double> filter;
+        for (int frame = 0; frame < 8000; ++frame) {
+            if (frame == 3000) h.noteOff(45);
+            h.render(1);
+            amp.push_back(v.ampLevel);
+            filter.push_back(v.filterEnv.level);
+        }
+        FloatEnvelopeParams filterTimes{};
+        FixedEnvelopeParams ampTimes{};
+        EXPECT_EQ(v.filterEnv.getParams(filterTimes), kOk);
+        EXPECT_EQ(v.ampEnv.getParams(ampTimes), kOk);
+        return std::tuple{amp, filter, filterTimes, ampTimes};
+    };
+    const auto [shortAmp, shortFilter, shortTimes, shortAmpTimes] = play(0.0f);
+    const auto [longAmp, longFilter, longTimes, longAmpTimes] = play(1.0f);
+    EXPECT_EQ(shortTimes.decayTime, 2205);  // 50 ms
+    EXPECT_EQ(shortTimes.releaseTime, 2205);
+    EXPECT_EQ(longTimes.decayTime, 220500);  // 5 s
+    EXPECT_EQ(longTimes.releaseTime, 220500);
+    for (const FixedEnvelopeParams& amp : {shortAmpTimes, longAmpTimes}) {
+        EXPECT_EQ(amp.attackTime, 88);
+        EXPECT_EQ(amp.decayTime, 4400);
+        EXPECT_EQ(amp.releaseTime, 4400);
+    }
+    EXPECT_EQ(shortAmp, longAmp);
+    EXPECT_NE(shortFilter, longFilter);
 }
 
 TEST(ParameterApplication, GlideTimeChangeWaitsForTheNextGlide) {

@@ -78,6 +78,37 @@ TEST(Pitch, OffsetChangeRetunesAtTheNextSampleAndClearsTheFlags) {
     EXPECT_EQ(e.noteTable[53].tableOffset, e.noteTable[45].tableOffset + 2048);
 }
 
+struct LevelEntryCase {
+    int note;
+    int cents;
+    int entry;  // note whose band-limited level is read
+};
+
+class LevelEntry : public testing::TestWithParam<LevelEntryCase> {};
+
+// The level follows note + cents / 100 with the quotient truncated toward zero. At 44100 Hz
+// entries 40 and 41 lie on either side of the first level boundary, so rounding down instead
+// would pick the level below.
+TEST_P(LevelEntry, NegativeOffsetsTruncateTowardZero) {
+    const LevelEntryCase c = GetParam();
+    EngineHarness h;
+    SynthEngine& e = *h.engine;
+    ASSERT_NE(e.noteTable[40].tableOffset, e.noteTable[41].tableOffset);
+    e.applyParameter(kVco1Trn, 0.0, c.cents);
+    h.noteOn(c.note);
+    h.render(1);
+    EXPECT_EQ(e.voice.osc1.table, e.waveSets[0].get() + e.noteTable[c.entry].tableOffset);
+    EXPECT_EQ(e.voice.osc1.frequency, e.pitchRatio[9600 + c.cents] * e.noteTable[c.note].frequency);
+    // A wave change picks its level by the same rule.
+    h.setKnob(kVco1Wave, 0.3f);
+    EXPECT_EQ(e.voice.osc1.table, e.waveSets[3].get() + e.noteTable[c.entry].tableOffset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LevelEntry,
+                         testing::Values(LevelEntryCase{42, -150, 41}, LevelEntryCase{41, -50, 41},
+                                         LevelEntryCase{41, -99, 41}, LevelEntryCase{41, -100, 40},
+                                         LevelEntryCase{42, -250, 40}, LevelEntryCase{40, 99, 40}));
+
 TEST(Pitch, OffsetChangeDuringAGlideRetunesFromWhereTheGlideIs) {
     EngineHarness h;
     SynthEngine& e = *h.engine;
