@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -13,12 +12,13 @@
 
 #include "dsp/FilterBank.h"
 #include "dsp/FilterDesign.h"
-#include "dsp/Validation.h"
+#include "tests/support/ReferenceFilterTable.h"
 
 namespace {
 
 using zilvar::FilterBank;
 using zilvar::FilterDesign;
+using zilvar::test::buildReferenceFilterTable;
 
 constexpr int kRate = 44100;
 
@@ -32,37 +32,6 @@ const EngineTable kEngineTables[] = {
     {{60.0, 22050.0, 1025, 0.5, 300.0, 2.5, 97}, 5},
     {{60.0, 22050.0, 1025, 0.5, 200.0, 1.9, 97}, 7},
 };
-
-// The peer: every entry takes its own power for the resonance, every cutoff its own power, sine,
-// cosine and exponential.
-void buildPerEntry(float* table, const FilterDesign& d, int rate, int coefficients) {
-    float* e = table;
-    for (int i = 0; i < d.freqSteps; ++i) {
-        const double f = d.minFreq + (d.maxFreq - d.minFreq) *
-                                         std::pow(static_cast<double>(i) / (d.freqSteps - 1), 4.5);
-        const double w = 2.0 * zilvar::kPi * f / rate;
-        const double s = std::sin(w);
-        const double c = std::cos(w);
-        const double k = (i + 1.0) / (2.0 * d.freqSteps);
-        const double ew = coefficients == 7 ? std::exp(-w) : 0.0;
-        for (int j = 0; j < d.qSteps; ++j) {
-            const double r = std::nearbyint(j * k);
-            const double q = d.minQ + (d.maxQ - d.minQ) * std::pow(r / (d.qSteps - 1), d.qCurve);
-            const double alpha = s / q;
-            const double g = 1.0 / (1.0 + alpha);
-            e[0] = static_cast<float>(g * (1.0 - c) / 2.0);
-            e[1] = static_cast<float>(g * (1.0 - c));
-            e[2] = e[0];
-            e[3] = static_cast<float>(2.0 * c * g);
-            e[4] = static_cast<float>(-(1.0 - alpha) * g);
-            if (coefficients == 7) {
-                e[5] = static_cast<float>(1.0 - ew);
-                e[6] = static_cast<float>(ew);
-            }
-            e += coefficients;
-        }
-    }
-}
 
 int buildWithBank(float* table, const FilterDesign& d, int rate, int coefficients) {
     FilterBank scratch;
@@ -83,8 +52,8 @@ void BM_EngineTablesPerEntryPow(benchmark::State& state) {
     std::vector<std::vector<float>> tables = allocateTables();
     for (auto _ : state) {
         for (std::size_t n = 0; n < tables.size(); ++n) {
-            buildPerEntry(tables[n].data(), kEngineTables[n].design, kRate,
-                          kEngineTables[n].coefficients);
+            buildReferenceFilterTable(tables[n].data(), kEngineTables[n].design, kRate,
+                                      kEngineTables[n].coefficients);
             benchmark::DoNotOptimize(tables[n].data());
         }
         benchmark::ClobberMemory();
@@ -111,8 +80,7 @@ BENCHMARK(BM_EngineTablesPerEntryPow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineTablesBuilders)->Unit(benchmark::kMillisecond);
 
 // Console output as usual, and the real time per iteration of each benchmark kept for the ratio
-// (the median when repetitions are asked for). Plain text, so that logs stay readable. Plain text,
-// so that logs stay readable.
+// (the median when repetitions are asked for). Plain text, so that logs stay readable.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     RatioReporter() : ConsoleReporter(OO_None) {}
@@ -143,7 +111,7 @@ bool buildersMatchThePeer() {
     std::vector<std::vector<float>> actual = allocateTables();
     for (std::size_t n = 0; n < expected.size(); ++n) {
         const EngineTable& t = kEngineTables[n];
-        buildPerEntry(expected[n].data(), t.design, kRate, t.coefficients);
+        buildReferenceFilterTable(expected[n].data(), t.design, kRate, t.coefficients);
         if (buildWithBank(actual[n].data(), t.design, kRate, t.coefficients) != 0) return false;
         if (std::memcmp(expected[n].data(), actual[n].data(), expected[n].size() * sizeof(float)))
             return false;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "dsp/EnvelopeMachine.h"
 #include "dsp/EnvelopeStage.h"
 
 namespace zilvar {
@@ -17,11 +18,12 @@ struct FixedEnvelopeParams {
 // Attack, decay, sustain and release as straight lines of whole samples, computed on an integer
 // level with an 18-bit fraction. Every time setter re-aims the running segment from the present
 // level over the samples that remain, so a knob turned during a note bends the segment instead
-// of restarting it.
+// of restarting it. The stage machine itself is EnvelopeMachine's; step returns output units
+// (the level rounded toward minus infinity).
 //
 // The fields are public because the voice reads stage and level, and all-notes-off carries out
 // trigger and release on them directly.
-class FixedEnvelope {
+class FixedEnvelope : public EnvelopeMachine<FixedEnvelope, int32_t> {
   public:
     static constexpr int32_t kLevelBits = 18;
     static constexpr int32_t kLevelOne = 1 << kLevelBits;
@@ -34,34 +36,11 @@ class FixedEnvelope {
     int setParams(const FixedEnvelopeParams& params);
     int getParams(FixedEnvelopeParams& out) const;
 
-    // A time below one sample is stored as one sample.
-    int setAttackTime(int32_t samples);
-    int setDecayTime(int32_t samples);
-    int setReleaseTime(int32_t samples);
     int setSustain(double fraction);
     int setPeak(int32_t newPeak);
 
     // start is a fraction of peak, 0..1.
     int trigger(double start);
-    int release();
-    int getStage() const { return stage; }
-
-    // Returns the level at the start of the sample, in output units (rounded toward minus
-    // infinity), then advances one sample.
-    int32_t step() {
-        if (holding) return sustainLevel;
-        if (stage == kStageOff) return 0;
-        const int32_t out = level >> kLevelBits;
-        if (out == 0 && stage != kStageAttack) {
-            stage = kStageOff;
-            return 0;
-        }
-        level += currentSlope;
-        ++elapsed;
-        --samplesLeft;
-        if (samplesLeft <= 0) endSegment();
-        return out;
-    }
 
     bool initialised = false;
     bool holding = false;  // the sustain stage holds until trigger or release
@@ -80,12 +59,16 @@ class FixedEnvelope {
     int32_t elapsed = 0;
 
   private:
-    void endSegment();
-    // Each starts or re-aims its segment over `samples`; with nothing left the attack and decay
-    // end at the next step and the release ends at once.
-    void aimAttack(int32_t samples);
-    void aimDecay(int32_t samples);
-    void aimRelease(int32_t samples);
+    friend class EnvelopeMachine<FixedEnvelope, int32_t>;
+
+    int32_t output() const { return level >> kLevelBits; }
+    int32_t heldOutput() const { return sustainLevel; }
+    // Any level at all: a negative peak makes the levels negative, and a level whose output is
+    // already 0 still decays or releases.
+    bool hasLevel() const { return level != 0; }
+    int64_t attackTarget() const { return static_cast<int64_t>(peak) * kLevelOne; }
+    int64_t decayTarget() const { return static_cast<int64_t>(sustainLevel) * kLevelOne; }
+    int32_t slopeTo(int64_t target, int32_t samples) const;
 };
 
 }  // namespace zilvar

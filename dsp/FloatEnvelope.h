@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "dsp/EnvelopeMachine.h"
 #include "dsp/EnvelopeStage.h"
 
 namespace zilvar {
@@ -19,7 +20,7 @@ struct FloatEnvelopeParams {
 //
 // The fields are public because the voice reads stage and level, and all-notes-off carries out
 // trigger and release on them directly.
-class FloatEnvelope {
+class FloatEnvelope : public EnvelopeMachine<FloatEnvelope, double> {
   public:
     FloatEnvelope() = default;
 
@@ -27,33 +28,11 @@ class FloatEnvelope {
     int setParams(const FloatEnvelopeParams& params);
     int getParams(FloatEnvelopeParams& out) const;
 
-    // A time below one sample is stored as one sample.
-    int setAttackTime(int32_t samples);
-    int setDecayTime(int32_t samples);
-    int setReleaseTime(int32_t samples);
     // Unchecked, unlike FixedEnvelope::setSustain; the caller keeps the level inside 0..1.
     int setSustain(double newLevel);
 
-    // start is the level the attack starts from.
+    // start is the level the attack starts from, unchecked.
     int trigger(double start);
-    int release();
-    int getStage() const { return stage; }
-
-    // Returns the level at the start of the sample, then advances one sample.
-    double step() {
-        if (holding) return sustain;
-        if (stage == kStageOff) return 0.0;
-        const double out = level;
-        if (level == 0.0 && stage != kStageAttack) {
-            stage = kStageOff;
-            return 0.0;
-        }
-        level += currentSlope;
-        ++elapsed;
-        --samplesLeft;
-        if (samplesLeft <= 0) endSegment();
-        return out;
-    }
 
     bool initialised = false;
     bool holding = false;  // the sustain stage holds until trigger or release
@@ -70,12 +49,16 @@ class FloatEnvelope {
     int32_t elapsed = 0;
 
   private:
-    void endSegment();
-    // Each starts or re-aims its segment over `samples`; with nothing left the attack and decay
-    // end at the next step and the release ends at once.
-    void aimAttack(int32_t samples);
-    void aimDecay(int32_t samples);
-    void aimRelease(int32_t samples);
+    friend class EnvelopeMachine<FloatEnvelope, double>;
+
+    static constexpr double kPeak = 1.0;
+
+    double output() const { return level; }
+    double heldOutput() const { return sustain; }
+    bool hasLevel() const { return level > 0.0; }
+    double attackTarget() const { return kPeak; }
+    double decayTarget() const { return sustain; }
+    double slopeTo(double target, int32_t samples) const { return (target - level) / samples; }
 };
 
 }  // namespace zilvar

@@ -12,6 +12,7 @@
 
 #include "dsp/ResultCode.h"
 #include "dsp/Validation.h"
+#include "tests/support/ReferenceFilterTable.h"
 
 namespace zilvar {
 namespace {
@@ -49,35 +50,9 @@ std::vector<float> buildTable(const FilterDesign& d, int rate, int coefficients)
     return table;
 }
 
-// Every entry computed on its own, one power per entry, straight from the formulas.
 std::vector<float> referenceTable(const FilterDesign& d, int rate, int coefficients) {
     std::vector<float> table = tableFor(d, coefficients);
-    float* e = table.data();
-    for (int i = 0; i < d.freqSteps; ++i) {
-        const double f = d.minFreq + (d.maxFreq - d.minFreq) *
-                                         std::pow(static_cast<double>(i) / (d.freqSteps - 1), 4.5);
-        const double w = 2.0 * kPi * f / rate;
-        const double s = std::sin(w);
-        const double c = std::cos(w);
-        const double k = (i + 1.0) / (2.0 * d.freqSteps);
-        const double ew = std::exp(-w);
-        for (int j = 0; j < d.qSteps; ++j) {
-            const double r = std::nearbyint(j * k);
-            const double q = d.minQ + (d.maxQ - d.minQ) * std::pow(r / (d.qSteps - 1), d.qCurve);
-            const double alpha = s / q;
-            const double g = 1.0 / (1.0 + alpha);
-            e[0] = static_cast<float>(g * (1.0 - c) / 2.0);
-            e[1] = static_cast<float>(g * (1.0 - c));
-            e[2] = e[0];
-            e[3] = static_cast<float>(2.0 * c * g);
-            e[4] = static_cast<float>(-(1.0 - alpha) * g);
-            if (coefficients == 7) {
-                e[5] = static_cast<float>(1.0 - ew);
-                e[6] = static_cast<float>(ew);
-            }
-            e += coefficients;
-        }
-    }
+    test::buildReferenceFilterTable(table.data(), d, rate, coefficients);
     return table;
 }
 
