@@ -1,6 +1,8 @@
 #include "engine/SynthVoice.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "dsp/ResultCode.h"
 #include "dsp/Validation.h"
@@ -14,6 +16,13 @@ constexpr int kLastNote = SynthEngine::kNumNotes - 1;
 // Note entries above the last level of a wave set exist (their offsets point past the set); a
 // pitch offset far outside the knobs' range must still read inside the set.
 constexpr int32_t kLastLevelOffset = (SynthEngine::kWaveLevels - 1) * SynthEngine::kWaveLength;
+
+// Sums of settings and offsets, held at the 32-bit limits: a host may send values far outside
+// the knobs' range, and the results are clamped to a table's range right after.
+int32_t addSaturating(int64_t a, int64_t b) {
+    return static_cast<int32_t>(std::clamp<int64_t>(a + b, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
 
 }  // namespace
 
@@ -90,16 +99,18 @@ const float* SynthVoice::levelTable(int32_t wave, int32_t note, int32_t cents) c
 
 void SynthVoice::tuneOscillators() {
     const int32_t glide = roundToInt(glideCents);
-    const int32_t cents1 = engine->osc1Cents + glide;
-    const int32_t cents2 = engine->osc2Cents + glide;
+    const int32_t cents1 = addSaturating(engine->osc1Cents, glide);
+    const int32_t cents2 = addSaturating(engine->osc2Cents, glide);
     constexpr int32_t kLastRatio = SynthEngine::kPitchRatioSize - 1;
 
     osc1.setTable(levelTable(osc1Wave, pitchNote, cents1));
-    osc1.setFrequency(pitchRatio[std::clamp(cents1 + SynthEngine::kMaxCents, 0, kLastRatio)] *
-                      pitchFrequency);
+    osc1.setFrequency(
+        pitchRatio[std::clamp(addSaturating(cents1, SynthEngine::kMaxCents), 0, kLastRatio)] *
+        pitchFrequency);
     osc2.setTable(levelTable(osc2Wave, pitchNote, cents2));
-    osc2.setFrequency(pitchRatio[std::clamp(cents2 + SynthEngine::kMaxCents, 0, kLastRatio)] *
-                      pitchFrequency);
+    osc2.setFrequency(
+        pitchRatio[std::clamp(addSaturating(cents2, SynthEngine::kMaxCents), 0, kLastRatio)] *
+        pitchFrequency);
 }
 
 bool SynthVoice::startNote(int note, int velocity) {
@@ -187,7 +198,7 @@ void SynthVoice::setFilterType(int32_t type) {
     filter1.reset();
     filter2.reset();
     filter1.setQIndex(resonanceBase);
-    filter2.setQIndex(resonanceBase + kSecondSectionQOffset);
+    filter2.setQIndex(addSaturating(resonanceBase, kSecondSectionQOffset));
 }
 
 void SynthVoice::updateParameter(ParamId id, double realValue, int intValue) {
@@ -224,7 +235,7 @@ void SynthVoice::updateParameter(ParamId id, double realValue, int intValue) {
         case kVcfQ:
             resonanceBase = intValue;
             filter1.setQIndex(intValue);
-            filter2.setQIndex(intValue + kSecondSectionQOffset);
+            filter2.setQIndex(addSaturating(intValue, kSecondSectionQOffset));
             break;
         case kEnvMod:
             envMod = realValue;

@@ -41,7 +41,7 @@ ctest --test-dir "$root/build/fuzz" --output-on-failure -L fuzz
 corpus="$root/build/fuzz/plugin-corpus"
 mkdir -p "$corpus"
 log="$root/build/fuzz/plugin_fuzz.log"
-if ! "$root/build/fuzz/tests/fuzz/plugin_fuzz" -max_total_time="$fuzz_seconds" -max_len=4096 \
+if ! "$root/build/fuzz/tests/fuzz/plugin_fuzz" -max_total_time="$fuzz_seconds" -max_len=4096 -len_control=0 \
     -print_final_stats=1 "$corpus" >"$log" 2>&1; then
     grep -v '^Fatal Error!' "$log" | tail -n 40
     echo "plug-in fuzzer found a fault (log: $log)"

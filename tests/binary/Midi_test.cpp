@@ -43,7 +43,8 @@ TEST_F(PluginTest, NotesStartAtTheirFrame) {
     plugin.sendMidi({{300, 0x90, 45, 100}});
     std::vector<float> left, right;
     plugin.render(left, right, 512);
-    for (int i = 0; i < 300; ++i) ASSERT_EQ(left[i], 0.0f) << i;
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(left[i], 0.0f) << i;
     EXPECT_GT(rms(std::span(left).subspan(300)), 0.0);
 }
 
@@ -55,23 +56,36 @@ TEST_F(PluginTest, ControllersSetTheirParameters) {
     EXPECT_EQ(plugin.get(28), 1.0f);
     plugin.sendMidi({{0, 0xBF, 97, 0}});
     EXPECT_EQ(plugin.get(28), 0.0f);
+    // Each controller gets its own data byte, and only its own parameter may change.
     const struct {
         int controller;
         int parameter;
-    } mapped[] = {{75, 1}, {78, 4}, {83, 10}, {84, 14}, {87, 12}, {90, 21}, {94, 26}, {96, 17}};
+    } mapped[] = {{75, 1},  {76, 2},  {77, 3},  {78, 4},  {79, 6},  {80, 7},  {81, 8},  {82, 9},
+                  {83, 10}, {84, 14}, {85, 15}, {86, 16}, {87, 12}, {88, 19}, {89, 20}, {90, 21},
+                  {91, 23}, {92, 24}, {93, 25}, {94, 26}, {95, 27}, {96, 17}, {97, 28}};
+    float expected[29];
+    for (int i = 0; i < 29; ++i)
+        expected[i] = plugin.get(i);
     for (const auto& m : mapped) {
-        plugin.sendMidi({{0, 0xB0, static_cast<unsigned char>(m.controller), 127}});
-        EXPECT_EQ(plugin.get(m.parameter), 1.0f) << "controller " << m.controller;
+        const auto data = static_cast<unsigned char>(m.controller - 70);
+        plugin.sendMidi({{0, 0xB0, static_cast<unsigned char>(m.controller), data}});
+        expected[m.parameter] = static_cast<float>(data) * step;
+        for (int i = 0; i < 29; ++i) {
+            EXPECT_EQ(plugin.get(i), expected[i])
+                << "controller " << m.controller << ", parameter " << i;
+        }
     }
 }
 
 TEST_F(PluginTest, UnmappedControllersChangeNothing) {
     std::vector<float> before;
-    for (int i = 0; i < 29; ++i) before.push_back(plugin.get(i));
+    for (int i = 0; i < 29; ++i)
+        before.push_back(plugin.get(i));
     for (int controller : {0, 1, 74, 98, 120, 127}) {
         plugin.sendMidi({{0, 0xB0, static_cast<unsigned char>(controller), 100}});
     }
-    for (int i = 0; i < 29; ++i) EXPECT_EQ(plugin.get(i), before[i]) << i;
+    for (int i = 0; i < 29; ++i)
+        EXPECT_EQ(plugin.get(i), before[i]) << i;
 }
 
 TEST_F(PluginTest, AllNotesOffReleasesAtOnceWhateverItsFrame) {
@@ -80,6 +94,31 @@ TEST_F(PluginTest, AllNotesOffReleasesAtOnceWhateverItsFrame) {
     // Released from the start of the block: a 100 ms release is over after 6000 frames.
     const std::vector<float> after = plugin.renderMono(6000);
     EXPECT_LT(tailLevel(after, 512), 1e-4);
+}
+
+// The same notes to a second instance without controller 123: the release shows from the very
+// first frame of the block, not from the controller's frame 400.
+TEST_F(PluginTest, AllNotesOffReleasesFromTheFirstFrameOfItsBlock) {
+    HostState otherHost;
+    Plugin held(pluginLibrary().entry("VSTPluginMain"), otherHost);
+    for (const Plugin* p : {&plugin, &held}) {
+        p->sendMidi({{0, 0x90, 45, 100}});
+        p->renderMono(4096);
+    }
+    plugin.sendMidi({{400, 0xB0, 123, 0}});
+    std::vector<float> released, heldOn, right;
+    plugin.render(released, right, 512);
+    held.render(heldOn, right, 512);
+    std::size_t first = 0;
+    while (first < 512 && released[first] == heldOn[first])
+        ++first;
+    // Released before frame 0; an envelope's step hands out the level it had before stepping,
+    // so the release is heard from frame 1.
+    EXPECT_LE(first, 1u);
+    // 100 ms of release: a good way down by frames 300 to 400, still whole without it.
+    const double releasedLevel = rms(std::span(released).subspan(300, 100));
+    const double heldLevel = rms(std::span(heldOn).subspan(300, 100));
+    EXPECT_LT(releasedLevel, 0.97 * heldLevel);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ struct BlockResult {
 };
 
 class SampleRateTest : public PluginTest {
-protected:
+  protected:
     BlockResult playBlock() {
         plugin.sendMidi({{0, 0x90, 45, 100}});
         std::vector<float> left(4096, kSentinel), right(4096, kSentinel);
@@ -45,8 +45,8 @@ TEST_F(SampleRateTest, SupportedRatesPlayAndOthersAreRefusedWithTheMessage) {
     const struct {
         float rate;
         bool plays;
-    } cases[] = {{48000.7f, true}, {44099.9f, false}, {96000.0f, true}, {32000.0f, false},
-                 {22050.0f, false}, {44100.0f, true}, {11025.0f, false}, {48000.0f, true}};
+    } cases[] = {{48000.7f, true},  {44099.9f, false}, {96000.0f, true},  {32000.0f, false},
+                 {22050.0f, false}, {44100.0f, true},  {11025.0f, false}, {48000.0f, true}};
     for (const auto& c : cases) {
         const std::string message = setRate(c.rate);
         const BlockResult block = playBlock();
@@ -64,6 +64,17 @@ TEST_F(SampleRateTest, TheSameRefusedRateAgainShowsNoMessageAndStaysSilent) {
     EXPECT_TRUE(playBlock().untouched);
     EXPECT_EQ(setRate(44100.0f), "");
     EXPECT_GT(playBlock().level, 0.01);
+}
+
+TEST_F(SampleRateTest, AddingIntoTheBuffersIsSkippedWhileNotReady) {
+    EXPECT_EQ(setRate(32000.0f), kRefusal);
+    plugin.sendMidi({{0, 0x90, 45, 100}});
+    std::vector<float> left(1024, kSentinel), right(1024, kSentinel);
+    plugin.render(left, right, 1024, true);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        ASSERT_EQ(left[i], kSentinel) << i;
+        ASSERT_EQ(right[i], kSentinel) << i;
+    }
 }
 
 TEST_F(SampleRateTest, ZeroKeepsTheEngine) {
@@ -97,7 +108,8 @@ TEST_F(PluginTest, ABlockOfZeroFramesLeavesTheOutputsAlone) {
     float* outputs[2] = {left.data(), right.data()};
     plugin->processReplacing(plugin.get(), nullptr, outputs, 0);
     plugin->process(plugin.get(), nullptr, outputs, 0);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(left[i] + right[i], 2 * kSentinel);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(left[i] + right[i], 2 * kSentinel);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Drives a plug-in instance with whatever a host could send: parameter values of any bit
-// pattern, program numbers, sample rates, MIDI bytes with any frame offsets, blocks of 0 to
-// 8192 frames. Every sample that comes out must be finite.
+// pattern, program numbers, copies and names, sample rates, switching off and on, MIDI bytes
+// with any frame offsets, blocks of 0 to 8192 frames. Every sample that comes out must be
+// finite, and no text the plug-in hands out may reach past a 24-byte buffer.
 //
 // Creating an instance builds all its tables, which would cost more than the input itself, so
 // one instance lives for the whole run and each input starts by putting every program back to
@@ -10,10 +11,11 @@
 
 #include <bit>
 #include <cmath>
-#include <iterator>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "plugin/SynthPlugin.h"
@@ -43,6 +45,29 @@ void render(vst::AEffect* effect, Buffers& buffers, int frames, bool accumulate)
     }
 }
 
+// A host's text buffer of exactly the size the plug-in promises to stay within, with guard
+// bytes on both sides that must come back untouched.
+class GuardedText {
+  public:
+    static constexpr size_t kSize = 24;
+    GuardedText() {
+        std::memset(bytes, kGuard, sizeof(bytes));
+        std::memset(bytes + kGuardSize, 'x', kSize);
+    }
+    char* text() { return reinterpret_cast<char*>(bytes + kGuardSize); }
+    bool terminated() const { return std::memchr(bytes + kGuardSize, 0, kSize) != nullptr; }
+    void checkGuards() const {
+        for (size_t i = 0; i < kGuardSize; ++i) {
+            if (bytes[i] != kGuard || bytes[kGuardSize + kSize + i] != kGuard) std::abort();
+        }
+    }
+
+  private:
+    static constexpr size_t kGuardSize = 16;
+    static constexpr unsigned char kGuard = 0xA5;
+    unsigned char bytes[kGuardSize + kSize + kGuardSize];
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,32 +75,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static vst::AEffect* const effect = zilvar::createSynthPlugin(host);
     if (effect == nullptr) std::abort();
     auto dispatch = [](vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,
-                       float opt) { return effect->dispatcher(effect, opcode, index, value, ptr, opt); };
+                       float opt) {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    };
     dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    char defaultName[] = "Zilvar Bassline!";
     for (int program = 31; program >= 0; --program) {
         dispatch(vst::effSetProgram, 0, program, nullptr, 0.0f);
         for (int id = 0; id < zilvar::kNumParams; ++id) {
             effect->setParameter(effect, id, zilvar::kParamDefaults[static_cast<size_t>(id)]);
         }
+        dispatch(vst::effSetProgramName, 0, 0, defaultName, 0.0f);
     }
+    dispatch(vst::effMainsChanged, 0, 1, nullptr, 0.0f);
     static Buffers buffers;
     static const float kRates[] = {44100.0f, 48000.0f, 96000.0f, 32000.0f, 22050.0f,
                                    0.0f,     -1.0f,    1e9f,     NAN,      48000.7f};
 
     while (input.remaining_bytes() > 0) {
-        switch (input.ConsumeIntegralInRange<int>(0, 5)) {
+        switch (input.ConsumeIntegralInRange<int>(0, 10)) {
             case 0: {
                 const int index = input.ConsumeIntegralInRange<int>(-2, 31);
-                effect->setParameter(effect, index, std::bit_cast<float>(input.ConsumeIntegral<uint32_t>()));
+                effect->setParameter(effect, index,
+                                     std::bit_cast<float>(input.ConsumeIntegral<uint32_t>()));
                 break;
             }
             case 1: {
                 const int index = input.ConsumeIntegralInRange<int>(-2, 31);
-                effect->setParameter(effect, index, input.ConsumeFloatingPointInRange<float>(-4.0f, 4.0f));
+                effect->setParameter(effect, index,
+                                     input.ConsumeFloatingPointInRange<float>(-4.0f, 4.0f));
                 break;
             }
             case 2:
-                dispatch(vst::effSetProgram, 0, input.ConsumeIntegralInRange<int>(-2, 34), nullptr, 0.0f);
+                dispatch(vst::effSetProgram, 0, input.ConsumeIntegralInRange<int>(-2, 34), nullptr,
+                         0.0f);
                 break;
             case 3:
                 dispatch(vst::effSetSampleRate, 0, 0, nullptr,
@@ -95,14 +128,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     e.type = input.ConsumeBool() ? vst::kVstMidiType : vst::kVstSysExType;
                     e.byteSize = sizeof(e);
                     e.deltaFrames = input.ConsumeIntegralInRange<int>(-100, 20000);
-                    for (char& byte : e.midiData) byte = static_cast<char>(input.ConsumeIntegral<uint8_t>());
+                    for (char& byte : e.midiData)
+                        byte = static_cast<char>(input.ConsumeIntegral<uint8_t>());
                     pointers[i] = reinterpret_cast<vst::VstEvent*>(&e);
                 }
                 dispatch(vst::effProcessEvents, 0, 0, input.ConsumeBool() ? list : nullptr, 0.0f);
                 break;
             }
             case 5:
-                render(effect, buffers, input.ConsumeIntegralInRange<int>(0, 8192), input.ConsumeBool());
+                render(effect, buffers, input.ConsumeIntegralInRange<int>(0, 8192),
+                       input.ConsumeBool());
+                break;
+            case 6: {
+                static const vst::int32 kTextOpcodes[] = {
+                    vst::effGetParamDisplay, vst::effGetParamName, vst::effGetParamLabel};
+                const vst::int32 opcode = kTextOpcodes[input.ConsumeIntegralInRange<size_t>(0, 2)];
+                const int index = input.ConsumeIntegralInRange<int>(-2, 31);
+                GuardedText text;
+                dispatch(opcode, index, 0, text.text(), 0.0f);
+                text.checkGuards();
+                if (index >= 0 && index < zilvar::kNumParams && !text.terminated()) std::abort();
+                break;
+            }
+            case 7:
+                dispatch(vst::effCopyProgram, input.ConsumeIntegralInRange<int>(-2, 34), 0, nullptr,
+                         0.0f);
+                break;
+            case 8: {
+                std::string name = input.ConsumeRandomLengthString(64);
+                dispatch(vst::effSetProgramName, 0, 0, name.data(), 0.0f);
+                GuardedText text;
+                dispatch(vst::effGetProgramName, 0, 0, text.text(), 0.0f);
+                text.checkGuards();
+                if (!text.terminated()) std::abort();
+                break;
+            }
+            case 9: {
+                const int index = input.ConsumeIntegralInRange<int>(-2, 34);
+                GuardedText text;
+                const vst::intptr found =
+                    dispatch(vst::effGetProgramNameIndexed, index, input.ConsumeIntegral<int8_t>(),
+                             text.text(), 0.0f);
+                text.checkGuards();
+                if (found != 0 && !text.terminated()) std::abort();
+                if ((found != 0) != (index >= 0 && index < 32)) std::abort();
+                break;
+            }
+            case 10:
+                dispatch(vst::effMainsChanged, 0, input.ConsumeBool() ? 1 : 0, nullptr, 0.0f);
                 break;
         }
     }
