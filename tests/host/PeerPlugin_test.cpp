@@ -1,4 +1,4 @@
-// zilvar-host on the third-party VST 2 synths installed on this machine.
+// zilvar-host on our own plug-in and on the third-party VST 2 synths installed on this machine.
 
 #include <gtest/gtest.h>
 
