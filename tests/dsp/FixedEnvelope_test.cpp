@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dsp/ResultCode.h"
+#include "tests/dsp/EnvelopeTesting.h"
 
 namespace zilvar {
 namespace {
@@ -17,18 +18,10 @@ constexpr int32_t kOne = FixedEnvelope::kLevelOne;
 constexpr FixedEnvelopeParams kAmp{1023, 88, 4400, 0.9, 4400};
 
 FixedEnvelope started(const FixedEnvelopeParams& params, double start = 0.0) {
-    FixedEnvelope env;
-    EXPECT_EQ(env.init(params), kOk);
-    EXPECT_EQ(env.trigger(start), kOk);
-    return env;
+    return test::started<FixedEnvelope>(params, start);
 }
 
-std::vector<int32_t> steps(FixedEnvelope& env, int count) {
-    std::vector<int32_t> out(count);
-    for (int32_t& v : out)
-        v = env.step();
-    return out;
-}
+using test::steps;
 
 TEST(FixedEnvelope, WorkedNumbersOfTheAmplitudeEnvelope) {
     FixedEnvelope env;

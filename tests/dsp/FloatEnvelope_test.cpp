@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dsp/ResultCode.h"
+#include "tests/dsp/EnvelopeTesting.h"
 
 namespace zilvar {
 namespace {
@@ -17,18 +18,10 @@ constexpr FloatEnvelopeParams kNote{100, 200, 0.25, 300};
 constexpr FloatEnvelopeParams kFilter{132, 4400, 0.0, 4400};
 
 FloatEnvelope started(const FloatEnvelopeParams& params, double start = 0.0) {
-    FloatEnvelope env;
-    EXPECT_EQ(env.init(params), kOk);
-    EXPECT_EQ(env.trigger(start), kOk);
-    return env;
+    return test::started<FloatEnvelope>(params, start);
 }
 
-std::vector<double> steps(FloatEnvelope& env, int count) {
-    std::vector<double> out(count);
-    for (double& v : out)
-        v = env.step();
-    return out;
-}
+using test::steps;
 
 TEST(FloatEnvelope, StraightSegmentsOfWholeSamples) {
     FloatEnvelope env;

@@ -64,6 +64,19 @@ TEST(Effects, OffPassesTheVoiceAtTheOutputLevelAndOnTakesThreeDecibels) {
 // Time 100 ms at 44100 Hz is 4410 samples: the left echo one millisecond earlier, the right one
 // later. The first echoes are far too quiet to show beside the dry sound in the output, so the
 // lines' own outputs are watched for the first sample that comes back.
+// The first frame at which the dry output and each delay line's own output turn nonzero.
+struct Arrivals {
+    int dry = -1;
+    int left = -1;
+    int right = -1;
+
+    void observe(int frame, float output, const SynthEngine& e) {
+        if (dry < 0 && output != 0.0f) dry = frame;
+        if (left < 0 && e.fxOutLeft != 0.0) left = frame;
+        if (right < 0 && e.fxOutRight != 0.0) right = frame;
+    }
+};
+
 TEST(Effects, EchoesArriveOneMillisecondEitherSideOfTheTime) {
     EngineHarness h;
     SynthEngine& e = *h.engine;
@@ -71,20 +84,16 @@ TEST(Effects, EchoesArriveOneMillisecondEitherSideOfTheTime) {
     h.setEngine(kFxTime, 0.0, 4410);
     h.setKnob(kFxWetMix, 1.0f);
     h.noteOn(45);
-    int dry = -1;
-    int left = -1;
-    int right = -1;
+    Arrivals at;
     float l = 0.0f;
     float r = 0.0f;
     for (int frame = 0; frame < 6000; ++frame) {
         h.step(l, r);
-        if (dry < 0 && l != 0.0f) dry = frame;
-        if (left < 0 && e.fxOutLeft != 0.0) left = frame;
-        if (right < 0 && e.fxOutRight != 0.0) right = frame;
+        at.observe(frame, l, e);
     }
-    ASSERT_GE(dry, 0);
-    EXPECT_EQ(left - dry, 4366);
-    EXPECT_EQ(right - dry, 4454);
+    ASSERT_GE(at.dry, 0);
+    EXPECT_EQ(at.left - at.dry, 4366);
+    EXPECT_EQ(at.right - at.dry, 4454);
 }
 
 // Depth 0 holds the triangle's sweep at its middle: both lines of Chorus1 read 220 + 706 / 2 =
@@ -97,22 +106,18 @@ TEST(Effects, WithoutDepthBothSweptLinesSitAtTheMiddleOfTheRange) {
     h.setKnob(kFxFeedback, 0.5f);  // none
     h.setKnob(kFxWetMix, 1.0f);
     h.noteOn(45);
-    int dry = -1;
-    int left = -1;
-    int right = -1;
+    Arrivals at;
     float l = 0.0f;
     float r = 0.0f;
     for (int frame = 0; frame < 2000; ++frame) {
         h.step(l, r);
         ASSERT_EQ(e.fxPositionLeft(), 573u * 4096u) << frame;
         ASSERT_EQ(e.fxPositionRight(), 573u * 4096u) << frame;
-        if (dry < 0 && l != 0.0f) dry = frame;
-        if (left < 0 && e.fxOutLeft != 0.0) left = frame;
-        if (right < 0 && e.fxOutRight != 0.0) right = frame;
+        at.observe(frame, l, e);
     }
-    ASSERT_GE(dry, 0);
-    EXPECT_EQ(left - dry, 573);
-    EXPECT_EQ(right - dry, 573);
+    ASSERT_GE(at.dry, 0);
+    EXPECT_EQ(at.left - at.dry, 573);
+    EXPECT_EQ(at.right - at.dry, 573);
 }
 
 // Full depth at 2 Hz: the lines sweep 220..926 samples in opposite directions, so their sum
