@@ -9,7 +9,7 @@ bash "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZILVAR_TESTS=OFF >/dev/null
 cmake --build "$build"
 
-plugin="$build/plugin/Zilvar.so"
+plugin="$build/entry/Zilvar.so"
 dest="${VST_PATH:-$HOME/.vst}"
 dest="${dest%%:*}"  # the first folder of a search path
 mkdir -p "$dest"

@@ -42,6 +42,12 @@ class AEffEditor {
     virtual void idle() {}
     virtual bool isOpen() const { return slotOpen; }
 
+    // Notifications from the effect. They may arrive on any host thread, the audio thread
+    // included, so an editor only stores values and flags here and draws in idle().
+    virtual void setParameter(vst::int32 /*index*/, float /*value*/) {}
+    virtual void keyOn(int /*note*/) {}
+    virtual void keyOff(int /*note*/) {}
+
     AudioEffect* getEffect() const { return slotOwner; }
     void* getSystemWindow() const { return slotParentWindow; }
 

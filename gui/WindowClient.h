@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace zilvar::gui {
+
+// Mouse buttons and modifier keys, as one bit set (the values editors compare against).
+enum MouseButton : int {
+    kLButton = 1 << 0,
+    kMButton = 1 << 1,
+    kRButton = 1 << 2,
+    kShift = 1 << 3,
+    kControl = 1 << 4,
+    kAlt = 1 << 5,
+    kApple = 1 << 6,
+};
+
+struct PixelRect {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
+// What a window backend needs from the editor's frame: a pixel buffer to show and a sink for
+// mouse input. Every call returns at once; a drag is a press, any number of moves, a release.
+// All calls come on the host's user-interface thread.
+class WindowClient {
+public:
+    virtual ~WindowClient() = default;
+
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // Row-major 0x00RRGGBB pixels, width() per row, valid until the next call on the client.
+    virtual const std::uint32_t* pixels() const = 0;
+
+    // Brings the buffer up to date (redraws what changed) and hands out the part that changed
+    // since the last call, then forgets it; empty when nothing changed.
+    virtual PixelRect takeDirtyRect() = 0;
+    // The whole buffer must be shown again (an exposure): the backend calls this, then shows
+    // the rectangle it asked for.
+    virtual void invalidateAll() = 0;
+
+    // x, y in pixels of the buffer; buttons: the MouseButton bits held at that moment (for a
+    // press, including the one pressed; for a release, the buttons still held afterwards).
+    virtual void mouseDown(int x, int y, int buttons) = 0;
+    virtual void mouseMoved(int x, int y, int buttons) = 0;
+    virtual void mouseUp(int x, int y, int buttons) = 0;
+};
+
+// A native child window of the host's parent window that shows a client's pixels. Made by the
+// platform's backend (gui/x11 on Linux, gui/win32 on Windows).
+class NativeWindow {
+public:
+    virtual ~NativeWindow() = default;
+    // Reads pending window-system events without blocking, passes mouse input to the client,
+    // and shows what changed. Called from the editor's idle().
+    virtual void pump() = 0;
+};
+
+// Returns null when no window can be made (no display, bad parent).
+std::unique_ptr<NativeWindow> createNativeWindow(void* parentWindow, WindowClient& client);
+
+}  // namespace zilvar::gui
