@@ -17,8 +17,8 @@ int Lfo::init(const LfoParams& params, int rate) {
 }
 
 // Checks the fields in order and returns the code of the first one refused; every refused field
-// gets its old value back while the accepted ones keep the new values. Nothing derived changes on
-// failure, so the mask and increment stay those of the last record that passed.
+// gets its old value back while the accepted ones keep the new values. On failure the increment
+// stays that of the last record that passed, and the mask that of the table step reads.
 int Lfo::setParams(const LfoParams& params) {
     const LfoParams previous{frequency, table, tableSize};
     frequency = params.frequency;
@@ -26,13 +26,32 @@ int Lfo::setParams(const LfoParams& params) {
     tableSize = params.tableSize;
 
     ParamsCheck check;
-    if (!isNonNull(table)) check.refuse(table, previous.table, kNullTable);
-    if (!isValidTableSize(tableSize)) check.refuse(tableSize, previous.tableSize, kBadTableSize);
+    bool tableKept = true;
+    if (!isNonNull(table)) {
+        check.refuse(table, previous.table, kNullTable);
+        tableKept = false;
+    }
+    if (!isValidTableSize(tableSize)) {
+        check.refuse(tableSize, previous.tableSize, kBadTableSize);
+        // Nobody knows how long the new table is: it goes back with its size.
+        table = previous.table;
+        tableKept = false;
+    }
     nyquist = sampleRate * 0.5;
     if (!isValidFrequency(frequency, nyquist)) {
         check.refuse(frequency, previous.frequency, kBadFrequency);
     }
-    if (!check.passed()) return check.code();
+    if (!check.passed()) {
+        // A new table kept with a new size gets the mask of that size, or the next step would
+        // read past its end; the increment stays. Otherwise the mask goes on describing the old
+        // table.
+        if (tableKept && phaseMask + 1 != tableSize * kFractionSteps) {
+            phaseMask = tableSize * kFractionSteps - 1;
+            phase &= phaseMask;
+            stepPerHz = static_cast<double>(tableSize) / sampleRate;
+        }
+        return check.code();
+    }
 
     phaseMask = tableSize * kFractionSteps - 1;
     // A table smaller than the last one would otherwise be read past its end by the next step.

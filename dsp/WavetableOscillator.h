@@ -113,6 +113,7 @@ class WavetableOscillator {
     static constexpr float kSilence[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
     void updateIncrement();
+    void followTableSize(int32_t oldSize);
 };
 
 }  // namespace zilvar

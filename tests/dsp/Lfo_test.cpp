@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -118,15 +119,21 @@ TEST(Lfo, RefusedFieldGetsItsOldValueWhileEarlierOnesKeepTheNew) {
     // Nothing derived follows a refused record: the step still stays inside the old table.
     EXPECT_EQ(lfo.phaseMask, 4 * 4096 - 1);
 
+    // A refused size takes the new table back with it: its length is unknown.
     EXPECT_EQ(lfo.setParams({3.0, big.data(), 6}), kBadTableSize);
     ASSERT_EQ(lfo.getParams(out), kOk);
-    EXPECT_EQ(out.table, big.data());
+    EXPECT_EQ(out.table, kStairs);
     EXPECT_EQ(out.tableSize, 8192);
     EXPECT_EQ(out.frequency, 3.0);
+    EXPECT_EQ(lfo.phaseMask, 4 * 4096 - 1);
 
+    // A new table kept with its size: the mask follows them, the increment stays.
     EXPECT_EQ(lfo.setParams({30000.0, big.data(), 8192}), kBadFrequency);
     ASSERT_EQ(lfo.getParams(out), kOk);
     EXPECT_EQ(out.frequency, 3.0);
+    EXPECT_EQ(out.table, big.data());
+    EXPECT_EQ(lfo.phaseMask, 8192 * 4096 - 1);
+    EXPECT_EQ(lfo.increment, 0);  // 1 Hz on four entries
 }
 
 // Every refused field is put back, not only the first; the first refusal names the code.
@@ -141,14 +148,43 @@ TEST(Lfo, RecordWithSeveralFaultsPutsBackEveryRefusedField) {
     EXPECT_EQ(out.table, big.data());
     EXPECT_EQ(out.tableSize, 8192);
 
-    // A size and a frequency both refused: the accepted table is the only new field.
+    // A size and a frequency both refused: the table goes back with the size.
     const std::vector<float> other = indexTable(8192);
     EXPECT_EQ(lfo.setParams({-2.0, other.data(), 6}), kBadTableSize);
     ASSERT_EQ(lfo.getParams(out), kOk);
     EXPECT_EQ(out.frequency, 1.0);
-    EXPECT_EQ(out.table, other.data());
+    EXPECT_EQ(out.table, big.data());
     EXPECT_EQ(out.tableSize, 8192);
     EXPECT_EQ(lfo.increment, 761);
+}
+
+// A record refused for its frequency but carrying a new, smaller table: the mask must follow
+// the table, or the next step reads past its end (the NaN tail of the block shows it). A refused
+// size sends the new table back too, since its length is then unknown.
+TEST(Lfo, RefusedRecordWithASmallerTableReadsInsideIt) {
+    constexpr int kSmall = 512;
+    std::vector<float> block(8192, std::numeric_limits<float>::quiet_NaN());
+    const std::vector<float> small = indexTable(kSmall);
+    std::copy(small.begin(), small.end(), block.begin());
+    const std::vector<float> big = indexTable(8192);
+    struct Case {
+        LfoParams next;
+        int code;
+    } cases[] = {
+        {{0.0, block.data(), kSmall}, kBadFrequency},
+        {{1.0, block.data(), 6}, kBadTableSize},
+    };
+    for (const Case& c : cases) {
+        Lfo lfo;
+        ASSERT_EQ(lfo.init({1000.0 * 44100.0 / 8192.0, big.data(), 8192}, 44100), kOk);
+        for (int i = 0; i < 5; ++i)
+            lfo.step();
+        ASSERT_EQ(lfo.phase >> 12, 5000);
+        EXPECT_EQ(lfo.setParams(c.next), c.code) << c.next.tableSize;
+        EXPECT_EQ(lfo.phaseMask + 1, lfo.tableSize * 4096) << c.next.tableSize;
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(std::isfinite(lfo.step())) << c.next.tableSize << " step " << i;
+    }
 }
 
 TEST(Lfo, SetFrequencyRecomputesTheIncrementWithoutRangeCheck) {

@@ -162,13 +162,12 @@ TEST(WavetableOscillator, InitChecksRateAndEveryField) {
     EXPECT_TRUE(osc.warpActive);
 }
 
-// A refused record puts back the refused field, keeps every accepted one and recomputes nothing,
-// so the oscillator goes on at the old increment.
+// A refused record puts back the refused field and keeps every accepted one; a refused size takes
+// the new table back with it. Nothing derived is recomputed, so the oscillator goes on at the old
+// increment, unless a new table was kept with a new size: the size's fields then follow it.
 TEST(WavetableOscillator, SetParamsPutsBackOnlyTheRefusedFields) {
     const auto oldTable = rampTable(kSize);
-    // Claimed as 1024 samples below, but as long as the old table: a refused size leaves the new
-    // table in place with the old masks, and the step at the end must stay inside it.
-    const auto newTable = rampTable(kSize);
+    const auto newTable = rampTable(1024);
     const auto oldWeights = constantWeights(0, 0, 1, 0);
     const auto newWeights = catmullRomWeights();
     enum Field { kFreq = 1, kTable = 2, kSizeF = 4, kSym = 8, kWeights = 16 };
@@ -179,7 +178,7 @@ TEST(WavetableOscillator, SetParamsPutsBackOnlyTheRefusedFields) {
         int putBack;
     } cases[] = {
         {"null table", [](OscillatorParams& p) { p.table = nullptr; }, kNullTable, kTable},
-        {"size 3", [](OscillatorParams& p) { p.tableSize = 3; }, kBadTableSize, kSizeF},
+        {"size 3", [](OscillatorParams& p) { p.tableSize = 3; }, kBadTableSize, kSizeF | kTable},
         {"symmetry 2", [](OscillatorParams& p) { p.symmetry = 2.0; }, kBadSymmetry, kSym},
         {"frequency 0", [](OscillatorParams& p) { p.frequency = 0.0; }, kBadFrequency, kFreq},
         {"null weights", [](OscillatorParams& p) { p.interpTable = nullptr; }, kNullTable,
@@ -196,7 +195,7 @@ TEST(WavetableOscillator, SetParamsPutsBackOnlyTheRefusedFields) {
              p.tableSize = 3;
              p.symmetry = 2.0;
          },
-         kBadTableSize, kSizeF | kSym},
+         kBadTableSize, kSizeF | kSym | kTable},
         {"symmetry 2 and frequency 0",
          [](OscillatorParams& p) {
              p.symmetry = 2.0;
@@ -225,10 +224,53 @@ TEST(WavetableOscillator, SetParamsPutsBackOnlyTheRefusedFields) {
         expect(kSizeF, osc.tableSize, before.tableSize, next.tableSize);
         expect(kSym, osc.symmetry, before.symmetry, next.symmetry);
         expect(kWeights, osc.interpTable, before.interpTable, next.interpTable);
-        EXPECT_EQ(osc.increment, 83696) << c.what;
-        EXPECT_EQ(osc.phaseMask, kSize * 4096 - 1) << c.what;
-        EXPECT_FALSE(osc.warpActive) << c.what;
+        const bool followed = (c.putBack & (kTable | kSizeF)) == 0;
+        const int size = followed ? 1024 : kSize;
+        EXPECT_EQ(osc.increment,
+                  followed ? roundToInt(osc.frequency * (static_cast<double>(size) / kRate) * 4096)
+                           : 83696)
+            << c.what;
+        EXPECT_EQ(osc.phaseMask, size * 4096 - 1) << c.what;
+        EXPECT_EQ(osc.indexMask, size - 1) << c.what;
+        EXPECT_EQ(osc.warpActive, followed && osc.symmetry != 0.5) << c.what;
         EXPECT_TRUE(std::isfinite(osc.step())) << c.what;
+    }
+}
+
+// A record refused for another field but carrying a new, smaller table must not leave the masks
+// of the old size behind: the next steps would read past the end of the new table. The table
+// sits in a longer block whose tail is NaN, so any read beyond it shows in the output.
+TEST(WavetableOscillator, RefusedRecordWithASmallerTableReadsInsideIt) {
+    constexpr int kSmall = 256;
+    std::vector<float> block(kSize, std::numeric_limits<float>::quiet_NaN());
+    const auto small = rampTable(kSmall);
+    std::copy(small.begin(), small.end(), block.begin());
+    const auto big = rampTable(kSize);
+    const auto weights = catmullRomWeights();
+    struct Case {
+        const char* what;
+        OscillatorParams next;
+        int code;
+    } cases[] = {
+        {"symmetry 2", {440.0, block.data(), kSmall, 2.0, weights.data()}, kBadSymmetry},
+        {"frequency 0", {0.0, block.data(), kSmall, 0.5, weights.data()}, kBadFrequency},
+        {"null weights", {440.0, block.data(), kSmall, 0.5, nullptr}, kNullTable},
+        // The size is refused: the new table, whose length nobody knows, goes back with it.
+        {"size 3", {440.0, block.data(), 3, 0.5, weights.data()}, kBadTableSize},
+    };
+    for (const Case& c : cases) {
+        WavetableOscillator osc;
+        ASSERT_EQ(osc.init({1000.0, big.data(), kSize, 0.5, weights.data()}, kRate), kOk);
+        for (int i = 0; i < 40; ++i)
+            osc.step();  // well past the first kSmall samples of the cycle
+        ASSERT_GT(osc.phase >> 12, kSmall);
+        EXPECT_EQ(osc.setParams(c.next), c.code) << c.what;
+        EXPECT_EQ(osc.indexMask + 1, osc.tableSize) << c.what;
+        EXPECT_EQ(osc.phaseMask + 1, osc.tableSize * 4096) << c.what;
+        for (int i = 0; i < 3 * kSize; ++i) {
+            const double x = osc.step();
+            ASSERT_TRUE(std::isfinite(x)) << c.what << " step " << i;
+        }
     }
 }
 
