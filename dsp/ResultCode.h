@@ -26,6 +26,8 @@ enum ResultCode : int {
     kNoEngine = 51,
     // A wave resource of the library is missing or shorter than a whole wave set.
     kMissingResource = 52,
+    // initTables on an engine whose tables are already built: the voice plays from them.
+    kTablesAlreadyBuilt = 53,
 };
 
 }  // namespace zilvar

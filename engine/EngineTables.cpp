@@ -74,9 +74,14 @@ void fillTriangle(float* table) {
 }  // namespace
 
 int SynthEngine::initTables(int rate) {
+    // The voice, the LFOs, the filter sections and the effects read from these blocks in place:
+    // building them again would free them under a sounding note.
+    if (tablesBuilt) return kTablesAlreadyBuilt;
     // The level choice doubles its limit from rate / 1024 until every note is placed: from 0 or
     // below it would never get there. Nothing is touched, so tables built before stay usable.
     if (rate <= 0) return kUnsupportedSampleRate;
+    // A retry after a failed build frees what the last initSampleRate may have pointed at.
+    ready = false;
     sampleRate = rate;
     for (auto& table : filterTables)
         table.reset();
@@ -145,6 +150,7 @@ int SynthEngine::initTables(int rate) {
 
     delay = ModulatedDelay::create(rate, rate);
     if (!delay) return kNoMemory;
+    tablesBuilt = true;
     return kOk;
 }
 

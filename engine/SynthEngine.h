@@ -56,7 +56,9 @@ class SynthEngine : public TimedEventQueue {
     bool handleEvent(TimedEvent& event) override;
 
     // Once per engine, before the first initSampleRate: 0, kUnsupportedSampleRate (a rate of 0
-    // or below, refused before anything changes), kNoMemory or kMissingResource.
+    // or below, refused before anything changes), kNoMemory or kMissingResource. Once it has
+    // succeeded, every further call is refused with kTablesAlreadyBuilt and changes nothing; after
+    // a failure it may be called again.
     int initTables(int rate);
     // Every block for this rate; 0 or the first failing block's code. Leaves every parameter-driven
     // setting at its initial value, so the owner applies its parameters again afterwards.
@@ -136,6 +138,7 @@ class SynthEngine : public TimedEventQueue {
     virtual std::span<const unsigned char> waveResource(int id) const;
 
   private:
+    bool tablesBuilt = false;  // a successful initTables: the blocks are in use from then on
     // Layout of the last mode row applied; an out-of-range mode keeps the previous one.
     bool fxCombined = false;  // left line swept at a fixed level, right line an echo
     bool fxHasEcho = false;   // a line that keeps sounding after the voice ends

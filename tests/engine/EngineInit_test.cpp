@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "EngineHarness.h"
 #include "dsp/FilterBank.h"
 #include "dsp/ResultCode.h"
 #include "engine/FilterDesigns.h"
@@ -187,6 +188,42 @@ TEST(EngineInit, OnlyTheNyquistRowIsReplaced) {
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace zilvar
+
+namespace zilvar {
+namespace {
+
+// The voice, the LFOs and the filter sections point into the tables. A second build on a ready
+// engine would free them under a sounding note; it is refused and the note plays on unchanged,
+// sample for sample the same as on an engine that was never asked.
+TEST(EngineInit, SecondTableBuildIsRefusedAndTheNotePlaysOn) {
+    test::EngineHarness asked;
+    test::EngineHarness twin;
+    for (test::EngineHarness* h : {&asked, &twin}) {
+        h->setKnob(kFxMode, 0.625f);  // Delay1: the delay line is in use too
+        h->noteOn(45);
+    }
+    EXPECT_EQ(asked.render(500).left, twin.render(500).left);
+
+    const float* wave = asked.engine->waveSets[0].get();
+    const float* filter = asked.engine->filterTables[0].get();
+    const ModulatedDelay* delay = asked.engine->delay.get();
+    EXPECT_EQ(asked.engine->initTables(44100), kTablesAlreadyBuilt);
+    EXPECT_EQ(asked.engine->initTables(96000), kTablesAlreadyBuilt);
+    EXPECT_TRUE(asked.engine->ready);
+    EXPECT_EQ(asked.engine->waveSets[0].get(), wave);
+    EXPECT_EQ(asked.engine->filterTables[0].get(), filter);
+    EXPECT_EQ(asked.engine->delay.get(), delay);
+
+    asked.noteOff(45);
+    twin.noteOff(45);
+    const test::Stereo a = asked.render(6000);
+    const test::Stereo b = twin.render(6000);
+    EXPECT_EQ(a.left, b.left);
+    EXPECT_EQ(a.right, b.right);
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ TEST(EngineTables, RateOfZeroOrBelowIsRefusedAtOnceAndChangesNothing) {
         EXPECT_EQ(fresh->waveSets[0], nullptr);
         EXPECT_EQ(fresh->delay, nullptr);
 
-        EXPECT_EQ(engine->initTables(rate), kUnsupportedSampleRate) << rate;
+        // On built tables the second build is refused first, whatever the rate.
+        EXPECT_EQ(engine->initTables(rate), kTablesAlreadyBuilt) << rate;
         EXPECT_EQ(engine->sampleRate, 44100);
         for (const auto& table : engine->filterTables)
             EXPECT_NE(table, nullptr);
