@@ -1,0 +1,292 @@
+// The Linux window backend: a child of the host's X11 window on a Display connection of its own,
+// driven entirely from pump() so that it needs no thread and never blocks the host.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gui/WindowClient.h"
+#include "gui/x11/X11ErrorTrap.h"
+
+namespace zilvar::gui {
+
+namespace {
+
+// Motion is asked for only while a button is held: nothing in the editor reacts to a pointer
+// that merely passes over it. The press starts the server's implicit grab, which keeps the
+// motion of a drag coming here, in this window's coordinates, when the pointer leaves it.
+constexpr long kEventMask =
+    ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | StructureNotifyMask;
+
+int heldBits(unsigned int state) {
+    int bits = 0;
+    if (state & Button1Mask) bits |= kLButton;
+    if (state & Button2Mask) bits |= kMButton;
+    if (state & Button3Mask) bits |= kRButton;
+    if (state & ShiftMask) bits |= kShift;
+    if (state & ControlMask) bits |= kControl;
+    if (state & Mod1Mask) bits |= kAlt;
+    return bits;
+}
+
+// The wheel (buttons 4 to 7) and extra buttons mean nothing to the editor.
+int buttonBit(unsigned int button) {
+    switch (button) {
+        case Button1:
+            return kLButton;
+        case Button2:
+            return kMButton;
+        case Button3:
+            return kRButton;
+        default:
+            return 0;
+    }
+}
+
+// One colour channel of a TrueColor visual: where its bits sit and how many there are.
+struct Channel {
+    int shift = 0;
+    int bits = 0;
+
+    explicit Channel(unsigned long mask) {
+        if (mask == 0) return;
+        shift = std::countr_zero(mask);
+        bits = std::popcount(mask);
+    }
+    unsigned long place(std::uint32_t value8) const {
+        const unsigned long v =
+            bits <= 8 ? value8 >> (8 - bits) : static_cast<unsigned long>(value8) << (bits - 8);
+        return v << shift;
+    }
+};
+
+class X11Window final : public NativeWindow {
+  public:
+    X11Window(Display* display, WindowClient& client) : display_(display), client_(client) {}
+    ~X11Window() override;
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
+
+    bool open(Window parent);
+    void pump() override;
+
+  private:
+    bool makeImage();
+    void dropImage();
+    void show(bool exposed);
+    void dispatch(XEvent& event);
+
+    Display* display_;
+    WindowClient& client_;
+    Visual* visual_ = nullptr;
+    int depth_ = 0;
+    Window window_ = 0;
+    GC gc_ = nullptr;
+    XImage* image_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    // The client's buffer goes out as it is when the visual stores 0x00RRGGBB in 32 bits;
+    // otherwise every shown pixel is converted into converted_ first.
+    bool direct_ = false;
+    std::vector<std::uint32_t> converted_;
+    unsigned long alphaBits_ = 0;  // bits of a 32-bit visual outside the colours: set, so opaque
+    // The window went away under us (the host destroyed its parent): nothing more is drawn.
+    bool lost_ = false;
+};
+
+bool X11Window::open(Window parent) {
+    X11ErrorTrap trap(display_);
+    XWindowAttributes parentAttributes{};
+    if (XGetWindowAttributes(display_, parent, &parentAttributes) == 0 || trap.caught()) {
+        return false;
+    }
+    // The screen's default visual rather than the parent's: a host may embed into a 32-bit
+    // visual, where pixels with zero alpha would come out transparent under a compositor.
+    Screen* screen = parentAttributes.screen;
+    visual_ = DefaultVisualOfScreen(screen);
+    depth_ = DefaultDepthOfScreen(screen);
+    if (visual_->c_class != TrueColor && visual_->c_class != DirectColor) return false;
+
+    width_ = std::max(1, client_.width());
+    height_ = std::max(1, client_.height());
+    XSetWindowAttributes attributes{};
+    attributes.colormap = DefaultColormapOfScreen(screen);
+    attributes.border_pixel = 0;
+    // No background: the server would paint it before every exposure and the panel would flicker.
+    attributes.background_pixmap = None;
+    attributes.event_mask = kEventMask;
+    window_ = XCreateWindow(display_, parent, 0, 0, static_cast<unsigned>(width_),
+                            static_cast<unsigned>(height_), 0, depth_, InputOutput, visual_,
+                            CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
+    if (window_ == 0) return false;
+    gc_ = XCreateGC(display_, window_, 0, nullptr);
+    if (!makeImage()) return false;
+    XMapWindow(display_, window_);
+    return trap.sync();
+}
+
+bool X11Window::makeImage() {
+    const unsigned long colours = visual_->red_mask | visual_->green_mask | visual_->blue_mask;
+    alphaBits_ = depth_ >= 32 ? ~colours & 0xffffffffUL : 0;
+    direct_ = visual_->red_mask == 0xff0000 && visual_->green_mask == 0x00ff00 &&
+              visual_->blue_mask == 0x0000ff && alphaBits_ == 0;
+    image_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
+                          static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
+    if (image_ == nullptr) return false;
+    if (direct_ && image_->bits_per_pixel != 32) direct_ = false;
+    if (!direct_ && image_->bits_per_pixel != 32 && image_->bits_per_pixel != 16 &&
+        image_->bits_per_pixel != 24) {
+        dropImage();
+        return false;
+    }
+    // The data is in this machine's byte order; Xlib swaps it on the way when the server's
+    // differs.
+    image_->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    image_->bitmap_bit_order = image_->byte_order;
+    XInitImage(image_);
+    if (!direct_) {
+        converted_.assign(
+            static_cast<std::size_t>(image_->bytes_per_line) * height_ / sizeof(std::uint32_t) + 1,
+            0);
+        image_->data = reinterpret_cast<char*>(converted_.data());
+    }
+    return true;
+}
+
+void X11Window::dropImage() {
+    if (image_ == nullptr) return;
+    // The data belongs to the client or to converted_, never to Xlib.
+    image_->data = nullptr;
+    XDestroyImage(image_);
+    image_ = nullptr;
+}
+
+X11Window::~X11Window() {
+    {
+        X11ErrorTrap trap(display_);
+        dropImage();
+        if (gc_ != nullptr) XFreeGC(display_, gc_);
+        if (window_ != 0 && !lost_) XDestroyWindow(display_, window_);
+        trap.sync();
+    }
+    XCloseDisplay(display_);
+}
+
+void X11Window::dispatch(XEvent& event) {
+    switch (event.type) {
+        case ButtonPress: {
+            const int bit = buttonBit(event.xbutton.button);
+            if (bit != 0) {
+                // The state is the one from before the press.
+                client_.mouseDown(event.xbutton.x, event.xbutton.y,
+                                  heldBits(event.xbutton.state) | bit);
+            }
+            break;
+        }
+        case ButtonRelease: {
+            const int bit = buttonBit(event.xbutton.button);
+            if (bit != 0) {
+                client_.mouseUp(event.xbutton.x, event.xbutton.y,
+                                heldBits(event.xbutton.state) & ~bit);
+            }
+            break;
+        }
+        case MotionNotify:
+            // Only the latest position of a run of motion matters; a fast drag would otherwise
+            // queue more work than one idle can do.
+            while (XEventsQueued(display_, QueuedAlready) > 0) {
+                XEvent next;
+                XPeekEvent(display_, &next);
+                if (next.type != MotionNotify || next.xmotion.state != event.xmotion.state) break;
+                XNextEvent(display_, &event);
+            }
+            client_.mouseMoved(event.xmotion.x, event.xmotion.y, heldBits(event.xmotion.state));
+            break;
+        case DestroyNotify:
+            if (event.xdestroywindow.window == window_) lost_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void X11Window::pump() {
+    X11ErrorTrap trap(display_);
+    bool exposed = false;
+    // XPending reads what has arrived without waiting, so XNextEvent below always has an event.
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == Expose) {
+            exposed = true;
+        } else if (!lost_) {
+            dispatch(event);
+        }
+    }
+    if (!lost_) show(exposed);
+    XFlush(display_);
+    // The requests of the last pump that failed with the window gone: stop drawing into it.
+    if (trap.caught() &&
+        (trap.lastErrorCode() == BadWindow || trap.lastErrorCode() == BadDrawable)) {
+        lost_ = true;
+    }
+}
+
+void X11Window::show(bool exposed) {
+    if (client_.width() != width_ || client_.height() != height_) {
+        dropImage();
+        width_ = std::max(1, client_.width());
+        height_ = std::max(1, client_.height());
+        XResizeWindow(display_, window_, static_cast<unsigned>(width_),
+                      static_cast<unsigned>(height_));
+        if (!makeImage()) {
+            lost_ = true;
+            return;
+        }
+        exposed = true;
+    }
+    if (exposed) client_.invalidateAll();
+    PixelRect r = client_.takeDirtyRect();
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, width_);
+    r.bottom = std::min(r.bottom, height_);
+    const std::uint32_t* pixels = client_.pixels();
+    if (r.empty() || pixels == nullptr) return;
+
+    if (direct_) {
+        image_->data = const_cast<char*>(reinterpret_cast<const char*>(pixels));
+    } else {
+        const Channel red(visual_->red_mask), green(visual_->green_mask), blue(visual_->blue_mask);
+        for (int y = r.top; y < r.bottom; ++y) {
+            const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width_;
+            for (int x = r.left; x < r.right; ++x) {
+                const std::uint32_t p = row[x];
+                XPutPixel(image_, x, y,
+                          red.place((p >> 16) & 0xff) | green.place((p >> 8) & 0xff) |
+                              blue.place(p & 0xff) | alphaBits_);
+            }
+        }
+    }
+    XPutImage(display_, window_, gc_, image_, r.left, r.top, r.left, r.top,
+              static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top));
+    if (direct_) image_->data = nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<NativeWindow> createNativeWindow(void* parentWindow, WindowClient& client) {
+    const auto parent = static_cast<Window>(reinterpret_cast<std::uintptr_t>(parentWindow));
+    if (parent == 0) return nullptr;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return nullptr;
+    auto window = std::make_unique<X11Window>(display, client);
+    if (!window->open(parent)) return nullptr;
+    return window;
+}
+
+}  // namespace zilvar::gui

@@ -1,0 +1,308 @@
+// The X11 backend on a real server, with a client that only holds a buffer and records the mouse.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "gui/WindowClient.h"
+#include "tests/x11/X11Testing.h"
+
+namespace zilvar::gui {
+namespace {
+
+using x11test::childrenOf;
+using x11test::cut;
+using x11test::grab;
+using x11test::HostWindow;
+using x11test::waitFor;
+
+struct MouseCall {
+    char kind;  // 'd'own, 'm'oved, 'u'p
+    int x, y, buttons;
+};
+
+class BufferClient : public WindowClient {
+  public:
+    BufferClient(int w, int h) : width_(w), height_(h), pixels_(static_cast<std::size_t>(w) * h) {
+        // Every pixel different from its neighbours, so that a shifted or swapped image shows.
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                at(x, y) = static_cast<std::uint32_t>((x * 7 & 0xff) << 16 | (y * 5 & 0xff) << 8 |
+                                                      ((x ^ y) & 0xff));
+            }
+        }
+    }
+
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    const std::uint32_t* pixels() const override { return pixels_.data(); }
+    PixelRect takeDirtyRect() override {
+        const PixelRect r = dirty_;
+        dirty_ = {};
+        return r;
+    }
+    void invalidateAll() override {
+        ++invalidations;
+        dirty_ = {0, 0, width_, height_};
+    }
+    void mouseDown(int x, int y, int b) override { calls.push_back({'d', x, y, b}); }
+    void mouseMoved(int x, int y, int b) override { calls.push_back({'m', x, y, b}); }
+    void mouseUp(int x, int y, int b) override { calls.push_back({'u', x, y, b}); }
+
+    std::uint32_t& at(int x, int y) { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+    void fill(PixelRect r, std::uint32_t colour) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x)
+                at(x, y) = colour;
+        }
+    }
+    void markDirty(PixelRect r) { dirty_ = r; }
+
+    int invalidations = 0;
+    std::vector<MouseCall> calls;
+
+  private:
+    int width_, height_;
+    std::vector<std::uint32_t> pixels_;
+    PixelRect dirty_;
+};
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 96;
+constexpr PixelRect kWhole{0, 0, kWidth, kHeight};
+
+class X11WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(host.display, nullptr) << "no X server at DISPLAY";
+        window = createNativeWindow(host.handle(), client);
+        ASSERT_NE(window, nullptr);
+        const auto children = childrenOf(host.display, host.window);
+        ASSERT_EQ(children.size(), 1u);
+        child = children[0];
+    }
+
+    bool shows(PixelRect r) {
+        return grab(host.display, child, r) == cut(client.pixels(), kWidth, r);
+    }
+    bool pumpUntilShown(PixelRect r) {
+        return waitFor([&] { return shows(r); }, [&] { window->pump(); });
+    }
+    void pumpUntilCalls(std::size_t count) {
+        XSync(host.display, False);
+        waitFor([&] { return client.calls.size() >= count; }, [&] { window->pump(); });
+    }
+
+    HostWindow host{40, 30, kWidth + 40, kHeight + 40};
+    BufferClient client{kWidth, kHeight};
+    std::unique_ptr<NativeWindow> window;
+    Window child = 0;
+};
+
+TEST_F(X11WindowTest, MapsAChildOfTheParentWithTheClientsSize) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(host.display, child, &a);
+    EXPECT_EQ(a.width, kWidth);
+    EXPECT_EQ(a.height, kHeight);
+    EXPECT_EQ(a.x, 0);
+    EXPECT_EQ(a.y, 0);
+    waitFor([&] {
+        XGetWindowAttributes(host.display, child, &a);
+        return a.map_state == IsViewable;
+    });
+    EXPECT_EQ(a.map_state, IsViewable);
+}
+
+TEST_F(X11WindowTest, ShowsEveryPixelOfTheBufferOnceExposed) {
+    EXPECT_TRUE(pumpUntilShown(kWhole));
+    EXPECT_GE(client.invalidations, 1);
+}
+
+TEST_F(X11WindowTest, PutsOnlyTheDirtyPart) {
+    ASSERT_TRUE(pumpUntilShown(kWhole));
+    const PixelRect changed{10, 20, 50, 40};
+    const PixelRect untouched{100, 50, 140, 90};
+    const auto before = grab(host.display, child, untouched);
+    client.fill(changed, 0xff8000);
+    client.fill(untouched, 0x00ff00);  // changed in the buffer, but not reported
+    client.markDirty(changed);
+    EXPECT_TRUE(pumpUntilShown(changed));
+    EXPECT_EQ(grab(host.display, child, untouched), before);
+}
+
+TEST_F(X11WindowTest, ADirtyRectReachingPastTheBufferIsCut) {
+    ASSERT_TRUE(pumpUntilShown(kWhole));
+    client.fill(kWhole, 0x123456);
+    client.markDirty({-30, -30, kWidth + 30, kHeight + 30});
+    EXPECT_TRUE(pumpUntilShown(kWhole));
+}
+
+TEST_F(X11WindowTest, AnExposureShowsTheWholeBufferAgain) {
+    ASSERT_TRUE(pumpUntilShown(kWhole));
+    const int invalidationsBefore = client.invalidations;
+    client.fill(kWhole, 0x4080c0);  // not reported: only an exposure brings it out
+    XUnmapWindow(host.display, host.window);
+    XMapWindow(host.display, host.window);
+    XSync(host.display, False);
+    EXPECT_TRUE(pumpUntilShown(kWhole));
+    EXPECT_GT(client.invalidations, invalidationsBefore);
+}
+
+struct ClickCase {
+    unsigned int button;
+    KeySym modifier;  // NoSymbol: none held
+    int downBits;
+    int upBits;
+};
+
+class X11ClickTest : public X11WindowTest, public ::testing::WithParamInterface<ClickCase> {};
+
+// A press, a drag out past the window's right and bottom edges, a release out there.
+TEST_P(X11ClickTest, ADragReportsButtonsAndModifiersAndFollowsThePointerOutside) {
+    const ClickCase c = GetParam();
+    Display* d = host.display;
+    KeyCode key = 0;
+    if (c.modifier != NoSymbol) {
+        key = XKeysymToKeycode(d, c.modifier);
+        ASSERT_NE(key, 0);
+    }
+    int rootX = 0, rootY = 0;
+    host.rootPosition(child, 30, 40, rootX, rootY);
+    XTestFakeMotionEvent(d, -1, rootX, rootY, 0);
+    if (key != 0) XTestFakeKeyEvent(d, key, True, 0);
+    XTestFakeButtonEvent(d, c.button, True, 0);
+    XTestFakeMotionEvent(d, -1, rootX + 60, rootY + 10, 0);
+    XTestFakeMotionEvent(d, -1, rootX + kWidth + 25, rootY + kHeight + 15, 0);
+    XTestFakeButtonEvent(d, c.button, False, 0);
+    if (key != 0) XTestFakeKeyEvent(d, key, False, 0);
+    pumpUntilCalls(3);
+
+    ASSERT_GE(client.calls.size(), 3u);
+    const MouseCall down = client.calls.front();
+    const MouseCall up = client.calls.back();
+    EXPECT_EQ(down.kind, 'd');
+    EXPECT_EQ(down.x, 30);
+    EXPECT_EQ(down.y, 40);
+    EXPECT_EQ(down.buttons, c.downBits);
+    const MouseCall last = client.calls[client.calls.size() - 2];
+    EXPECT_EQ(last.kind, 'm');
+    EXPECT_EQ(last.x, 30 + kWidth + 25);
+    EXPECT_EQ(last.y, 40 + kHeight + 15);
+    EXPECT_EQ(last.buttons, c.downBits);
+    EXPECT_EQ(up.kind, 'u');
+    EXPECT_EQ(up.x, 30 + kWidth + 25);
+    EXPECT_EQ(up.buttons, c.upBits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ButtonsAndModifiers, X11ClickTest,
+    ::testing::Values(ClickCase{Button1, NoSymbol, kLButton, 0},
+                      ClickCase{Button2, NoSymbol, kMButton, 0},
+                      ClickCase{Button3, NoSymbol, kRButton, 0},
+                      ClickCase{Button1, XK_Shift_L, kLButton | kShift, kShift},
+                      ClickCase{Button1, XK_Control_L, kLButton | kControl, kControl},
+                      ClickCase{Button3, XK_Alt_L, kRButton | kAlt, kAlt}));
+
+TEST_F(X11WindowTest, AReleaseReportsTheButtonsStillHeld) {
+    Display* d = host.display;
+    int rootX = 0, rootY = 0;
+    host.rootPosition(child, 20, 20, rootX, rootY);
+    XTestFakeMotionEvent(d, -1, rootX, rootY, 0);
+    XTestFakeButtonEvent(d, Button1, True, 0);
+    XTestFakeButtonEvent(d, Button3, True, 0);
+    XTestFakeButtonEvent(d, Button3, False, 0);
+    XTestFakeButtonEvent(d, Button1, False, 0);
+    pumpUntilCalls(4);
+    ASSERT_EQ(client.calls.size(), 4u);
+    EXPECT_EQ(client.calls[0].buttons, kLButton);
+    EXPECT_EQ(client.calls[1].buttons, kLButton | kRButton);
+    EXPECT_EQ(client.calls[2].kind, 'u');
+    EXPECT_EQ(client.calls[2].buttons, kLButton);
+    EXPECT_EQ(client.calls[3].kind, 'u');
+    EXPECT_EQ(client.calls[3].buttons, 0);
+}
+
+TEST_F(X11WindowTest, TheWheelIsNotAClick) {
+    int rootX = 0, rootY = 0;
+    host.rootPosition(child, 20, 20, rootX, rootY);
+    XTestFakeMotionEvent(host.display, -1, rootX, rootY, 0);
+    for (unsigned int wheel : {4u, 5u}) {
+        XTestFakeButtonEvent(host.display, wheel, True, 0);
+        XTestFakeButtonEvent(host.display, wheel, False, 0);
+    }
+    XTestFakeButtonEvent(host.display, Button1, True, 0);
+    pumpUntilCalls(1);
+    ASSERT_EQ(client.calls.size(), 1u);
+    EXPECT_EQ(client.calls[0].buttons, kLButton);
+    XTestFakeButtonEvent(host.display, Button1, False, 0);
+    XSync(host.display, False);
+}
+
+// The host destroys its window first and closes the editor afterwards: what the backend still
+// sends to its vanished window must not end the process through Xlib's default error handler.
+TEST_F(X11WindowTest, SurvivesTheParentBeingDestroyedFirst) {
+    ASSERT_TRUE(pumpUntilShown(kWhole));
+    XDestroyWindow(host.display, host.window);
+    host.window = 0;
+    XSync(host.display, False);
+    for (int i = 0; i < 5; ++i) {
+        client.markDirty(kWhole);
+        window->pump();
+    }
+    window.reset();
+    SUCCEED();
+}
+
+TEST(X11WindowLifetime, HundredOpenCloseCyclesLeaveNoWindowAndNoConnection) {
+    HostWindow host(10, 10, kWidth, kHeight);
+    ASSERT_NE(host.display, nullptr);
+    BufferClient client(kWidth, kHeight);
+    const int descriptorsBefore = x11test::openFileDescriptors();
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        auto window = createNativeWindow(host.handle(), client);
+        ASSERT_NE(window, nullptr) << "cycle " << cycle;
+        ASSERT_EQ(childrenOf(host.display, host.window).size(), 1u) << "cycle " << cycle;
+        client.markDirty(kWhole);
+        window->pump();
+        window->pump();
+    }
+    EXPECT_TRUE(childrenOf(host.display, host.window).empty());
+    EXPECT_EQ(x11test::openFileDescriptors(), descriptorsBefore);
+}
+
+int recordingHandler(Display*, XErrorEvent*) {
+    return 0;
+}
+
+TEST(X11WindowRefusal, NoWindowForAMissingOrBadParentAndTheErrorHandlerIsPutBack) {
+    HostWindow host(10, 10, 50, 50);
+    ASSERT_NE(host.display, nullptr);
+    // An id that was a window a moment ago and is none now.
+    const Window gone =
+        XCreateSimpleWindow(host.display, DefaultRootWindow(host.display), 0, 0, 5, 5, 0, 0, 0);
+    XDestroyWindow(host.display, gone);
+    XSync(host.display, False);
+
+    const XErrorHandler before = XSetErrorHandler(&recordingHandler);
+    BufferClient client(kWidth, kHeight);
+    EXPECT_EQ(createNativeWindow(nullptr, client), nullptr);
+    EXPECT_EQ(
+        createNativeWindow(reinterpret_cast<void*>(static_cast<std::uintptr_t>(gone)), client),
+        nullptr);
+    EXPECT_EQ(XSetErrorHandler(before), &recordingHandler);
+    EXPECT_EQ(client.invalidations, 0);
+}
+
+TEST(X11WindowRefusal, NoWindowWithoutADisplay) {
+    HostWindow host(10, 10, 50, 50);
+    ASSERT_NE(host.display, nullptr);
+    const std::string display = std::getenv("DISPLAY");
+    unsetenv("DISPLAY");
+    BufferClient client(kWidth, kHeight);
+    EXPECT_EQ(createNativeWindow(host.handle(), client), nullptr);
+    setenv("DISPLAY", display.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace zilvar::gui
