@@ -1,7 +1,10 @@
 #include "platform/FatalError.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 #else
 #include <errno.h>
 #include <pthread.h>
@@ -16,8 +19,33 @@ namespace zilvar::platform {
 
 #ifdef _WIN32
 
+namespace {
+
+// Set (to anything) by test programs: the text then goes to standard error as on Linux, and
+// nothing waits for a click that no one will make.
+constexpr char kToStderrSwitch[] = "ZILVAR_FATAL_ERROR_TO_STDERR";
+
+bool messageGoesToStderr() {
+    char value[8];
+    return GetEnvironmentVariableA(kToStderrSwitch, value, sizeof(value)) > 0;
+}
+
+}  // namespace
+
 void showFatalError(const char* caption, const char* text) {
-    MessageBoxA(nullptr, text, caption, MB_OK);
+    if (!messageGoesToStderr()) {
+        MessageBoxA(nullptr, text, caption, MB_OK);
+        return;
+    }
+    // One write through the C runtime's descriptor 2, which the DLL shares with a test program
+    // built by the same tool chain, so the program can capture it as it does on Linux.
+    char message[1024];
+    const int length = std::snprintf(message, sizeof(message), "%s %s\n", caption, text);
+    if (length <= 0) return;
+    const unsigned size = length < static_cast<int>(sizeof(message))
+                              ? static_cast<unsigned>(length)
+                              : static_cast<unsigned>(sizeof(message) - 1);
+    _write(2, message, size);
 }
 
 #else
