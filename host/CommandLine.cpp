@@ -79,6 +79,12 @@ bool ArgumentParser::option(std::string_view name, std::optional<std::string_vie
         return name == "--rate" ? integer(name, text, kMinSampleRate, kMaxSampleRate, o.sampleRate)
                                 : integer(name, text, 1, kMaxBlockSize, o.blockSize);
     }
+    if (name == "--bank") {
+        if (!value(name, inlineValue, text)) return false;
+        if (text.empty()) return fail("--bank needs a value");
+        o.bankPath = text;
+        return true;
+    }
     if (!render) return fail("unknown option for info: " + std::string(name));
     if (name == "--out" || name == "--midi" || name == "--pattern") {
         if (!value(name, inlineValue, text)) return false;
@@ -161,7 +167,9 @@ ParseOutcome ArgumentParser::run() {
             return outcome_;
         }
     }
-    if (o.library.empty()) {
+    // A bank can be listed on its own, without a plug-in to load it into.
+    const bool bankAlone = o.command == HostOptions::Command::kInfo && !o.bankPath.empty();
+    if (o.library.empty() && !bankAlone) {
         fail(command + " needs the path of a VST 2 library");
         return outcome_;
     }
@@ -187,10 +195,11 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& args) {
 
 std::string usageText() {
     return "usage:\n"
-           "  zilvar-host info LIB [--rate R] [--block B]\n"
+           "  zilvar-host info LIB [--rate R] [--block B] [--bank FILE.fxb]\n"
+           "  zilvar-host info --bank FILE.fxb\n"
            "  zilvar-host render LIB --out FILE.wav [--midi FILE.mid | --pattern NAME]\n"
-           "              [--seconds N] [--tail N] [--rate R] [--block B] [--program N]\n"
-           "              [--set NAME=VALUE ...]\n"
+           "              [--seconds N] [--tail N] [--rate R] [--block B] [--bank FILE.fxb]\n"
+           "              [--program N] [--set NAME=VALUE ...]\n"
            "\n"
            "info prints the plug-in's identity, record, parameters, programs and canDo answers.\n"
            "render plays a MIDI file, or a built-in pattern (default: demo), through the plug-in\n"
@@ -198,7 +207,10 @@ std::string usageText() {
            "pattern (a pattern loops to fill it); --tail (default 1) adds seconds after the last\n"
            "note is released. --set takes a parameter name as the plug-in reports it, or an\n"
            "index, and a value from 0 to 1; it may be repeated. Defaults: --rate 44100,\n"
-           "--block 512.\n";
+           "--block 512.\n"
+           "--bank stores every program of a regular VST 2 bank file in the plug-in first (then\n"
+           "--program picks one, --set adjusts it); info --bank with no LIB lists the file's\n"
+           "programs. A bank that is damaged or made for another plug-in is refused whole.\n";
 }
 
 }  // namespace zilvar

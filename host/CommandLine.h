@@ -25,6 +25,7 @@ struct HostOptions {
     int sampleRate = 44100;
     int blockSize = 512;
     std::optional<int> program;
+    std::string bankPath;  // a regular bank (.fxb) stored into the plug-in before anything else
     std::vector<ParamSetting> settings;
 };
 

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
+#include "host/BankFile.h"
+#include "host/BankLoader.h"
 #include "host/HostedPlugin.h"
 #include "host/InfoReport.h"
 #include "host/MidiFile.h"
@@ -75,6 +78,31 @@ struct LevelMeter {
     double rms() const { return samples > 0 ? std::sqrt(sumSquares / samples) : 0.0; }
 };
 
+// The --bank file, read whole and checked before any plug-in is loaded; empty without --bank.
+bool readBank(const HostOptions& options, std::optional<Bank>& bank, std::ostream& err) {
+    if (options.bankPath.empty()) return true;
+    BankReadResult read = readBankFile(options.bankPath);
+    if (!read.ok) {
+        err << "zilvar-host: " << read.error << "\n";
+        return false;
+    }
+    bank = std::move(read.bank);
+    return true;
+}
+
+// All or nothing: a bank that does not fit leaves every program as the plug-in made it.
+bool storeBank(HostedPlugin& plugin, const HostOptions& options, const std::optional<Bank>& bank,
+               std::ostream& err) {
+    if (!bank) return true;
+    std::string error;
+    if (!bankFits(plugin, *bank, error)) {
+        err << "zilvar-host: " << options.bankPath << ": " << error << "\n";
+        return false;
+    }
+    loadBank(plugin, *bank);
+    return true;
+}
+
 bool applySettings(HostedPlugin& plugin, const HostOptions& options, std::ostream& err) {
     vst::AEffect& e = plugin.effect();
     if (options.program) {
@@ -107,9 +135,20 @@ bool applySettings(HostedPlugin& plugin, const HostOptions& options, std::ostrea
 }  // namespace
 
 int runInfo(const HostOptions& options, std::ostream& out, std::ostream& err) {
+    std::optional<Bank> bank;
+    if (!readBank(options, bank, err)) return kExitFailure;
+    if (bank && options.library.empty()) {
+        printBank(*bank, options.bankPath, out);
+        return kExitOk;
+    }
     LoadedPlugin loaded;
     if (!load(options, loaded, err)) return kExitFailure;
     loaded.plugin->applyConfig();
+    if (!storeBank(*loaded.plugin, options, bank, err)) return kExitFailure;
+    if (bank) {
+        printBank(*bank, options.bankPath, out);
+        out << "\n";
+    }
     printInfo(*loaded.plugin, options.library, loaded.library->entryName(), out);
     return kExitOk;
 }
@@ -140,6 +179,8 @@ int runRender(const HostOptions& options, std::ostream& out, std::ostream& err, 
         }
         material = std::string(pattern->name()) + " pattern";
     }
+    std::optional<Bank> bank;
+    if (!readBank(options, bank, err)) return kExitFailure;
     const double seconds =
         options.seconds.value_or(pattern ? pattern->lengthSeconds() : sequence.lengthSeconds);
     if (seconds > kMaxRenderSeconds) {
@@ -166,6 +207,7 @@ int runRender(const HostOptions& options, std::ostream& out, std::ostream& err, 
     }
     plugin.applyConfig();
     plugin.resume();
+    if (!storeBank(plugin, options, bank, err)) return kExitFailure;
     if (!applySettings(plugin, options, err)) return kExitUsage;
 
     std::string error;
