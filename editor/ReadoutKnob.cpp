@@ -1,0 +1,134 @@
+#include "editor/ReadoutKnob.h"
+
+#include <cstdio>
+
+#include "editor/ValueReadout.h"
+#include "gui/CBitmap.h"
+#include "gui/CDrawContext.h"
+#include "vst/AudioEffect.h"
+
+namespace zilvar {
+
+namespace {
+
+constexpr float kPixelsForRange = 100.0f;
+constexpr float kFinePixelsForRange = 400.0f;
+// The box: 64 pixels wide, 13 high, 3 pixels clear of the knob.
+constexpr std::int32_t kBoxGap = 3;
+constexpr std::int32_t kBoxWidth = 64;
+constexpr std::int32_t kBoxAbove = 6;
+constexpr std::int32_t kBoxBelow = 7;
+// Room for any display text or label a plug-in writes (hosts hand out 64 bytes too).
+constexpr int kParamTextBuffer = 64;
+
+float pixelsForRange(std::int32_t buttons) {
+    return (buttons & gui::kShift) != 0 ? kFinePixelsForRange : kPixelsForRange;
+}
+
+gui::CRect boxBeside(const gui::CRect& size, std::int32_t bitmapWidth, std::int32_t frameHeight,
+                     bool onRight) {
+    const std::int32_t mid = size.top + frameHeight / 2;
+    const std::int32_t left =
+        onRight ? size.left + bitmapWidth + kBoxGap : size.left - kBoxGap - kBoxWidth;
+    return {left, mid - kBoxAbove, left + kBoxWidth, mid + kBoxBelow};
+}
+
+}  // namespace
+
+ReadoutKnob::ReadoutKnob(const gui::CRect& knobSize, gui::CControlListener* knobListener,
+                         std::int32_t knobTag, std::int32_t frameCount, std::int32_t heightOfFrame,
+                         gui::CBitmap* strip, const gui::CPoint& stripOffset,
+                         ValueReadout* sharedReadout, bool readoutOnRight, AudioEffect* effect)
+    : CAnimKnob(knobSize, knobListener, knobTag, frameCount, heightOfFrame, strip, stripOffset),
+      readoutRect(boxBeside(knobSize, strip != nullptr ? strip->getWidth() : 0, heightOfFrame,
+                            readoutOnRight)),
+      readout(sharedReadout),
+      plugin(effect) {}
+
+void ReadoutKnob::mouse(gui::CDrawContext* context, gui::CPoint& where) {
+    dragging = false;
+    if (!getMouseEnabled()) return;
+    const std::int32_t buttons = context->getMouseButtons();
+    if ((buttons & gui::kLButton) == 0) return;
+    if (buttons == (gui::kLButton | gui::kControl)) {
+        value = getDefaultValue();
+        if (isDirty()) report(context);
+        return;
+    }
+
+    const float range = vmax - vmin;
+    entry = value;
+    lastButtons = buttons;
+    linearDrag = (buttons & gui::kAlt) != 0 || linearMode;
+    if (linearDrag) {
+        first = where;
+        coef = range / pixelsForRange(buttons);
+    } else {
+        old = valueFromPoint({where.h - size.left, where.v - size.top});
+        middle = range * 0.5f;
+    }
+    if (showReadout) updateReadout(context);
+    dragging = true;
+    // The press is the drag's first step.
+    dragTo(context, where);
+}
+
+void ReadoutKnob::mouseMoved(gui::CDrawContext* context, gui::CPoint& where) {
+    if (dragging) dragTo(context, where);
+}
+
+void ReadoutKnob::mouseUp(gui::CDrawContext* context, gui::CPoint& where) {
+    if (dragging) dragTo(context, where);
+}
+
+void ReadoutKnob::dragTo(gui::CDrawContext* context, const gui::CPoint& where) {
+    const std::int32_t buttons = context->getMouseButtons();
+    if (linearDrag) {
+        const auto diff = static_cast<float>(first.v - where.v);  // up is more
+        if (buttons != lastButtons) {
+            // Re-anchor so that a change of fineness keeps the value where it is.
+            lastButtons = buttons;
+            const float coef2 = (vmax - vmin) / pixelsForRange(buttons);
+            entry += (coef - coef2) * diff;
+            coef = coef2;
+        }
+        value = diff * coef + entry;
+        bounceValue();
+    } else {
+        value = valueFromPoint({where.h - size.left, where.v - size.top});
+        // A jump of more than half the range means the pointer crossed the gap at the bottom:
+        // the knob stays at the end it went past.
+        if (old - value > middle) {
+            value = vmax;
+        } else if (value - old > middle) {
+            value = vmin;
+        } else {
+            old = value;
+        }
+    }
+    if (isDirty()) {
+        report(context);
+        if (showReadout) updateReadout(context);
+    }
+    if ((buttons & gui::kLButton) == 0) {
+        dragging = false;
+        if (showReadout && readout != nullptr) readout->eraseAndRestore(context, getTag());
+    }
+}
+
+void ReadoutKnob::updateReadout(gui::CDrawContext* context) {
+    if (readout == nullptr || plugin == nullptr) return;
+    char display[kParamTextBuffer] = {};
+    char label[kParamTextBuffer] = {};
+    plugin->getParameterDisplay(getTag(), display);
+    plugin->getParameterLabel(getTag(), label);
+    display[kParamTextBuffer - 1] = '\0';
+    label[kParamTextBuffer - 1] = '\0';
+    char text[ValueReadout::kTextSize];
+    std::snprintf(text, sizeof text, " %-1s %-1s ", display, label);
+    if (readout->getRect() != readoutRect) readout->setRect(readoutRect);
+    readout->setText(text);
+    readout->draw(context);
+}
+
+}  // namespace zilvar

@@ -1,0 +1,268 @@
+#include "editor/SynthEditor.h"
+
+#include "editor/ReadoutKnob.h"
+#include "editor/StepSelector.h"
+#include "editor/ValueReadout.h"
+#include "gui/CBitmap.h"
+#include "gui/CFrame.h"
+#include "gui/CHorizontalSwitch.h"
+#include "gui/CKickButton.h"
+#include "gui/CMovieBitmap.h"
+#include "gui/CMovieButton.h"
+#include "gui/CSplashScreen.h"
+#include "gui/CVerticalSwitch.h"
+#include "platform/Resources.h"
+#include "plugin/SynthPlugin.h"
+
+namespace zilvar {
+
+namespace {
+
+using gui::CControl;
+using gui::CRect;
+
+std::span<const unsigned char> libraryBitmap(int id) {
+    return platform::findResource("BITMAP", id);
+}
+
+bool isParameterTag(std::int32_t tag) {
+    return tag >= 0 && tag < kNumParams;
+}
+
+}  // namespace
+
+SynthEditor::SynthEditor(SynthPlugin& owner) : SynthEditor(owner, libraryBitmap) {}
+
+SynthEditor::SynthEditor(SynthPlugin& owner, const BitmapSource& source)
+    : AEffGUIEditor(&owner), plugin(owner) {
+    for (int i = 0; i < layout::kNumBitmaps; ++i) {
+        bitmaps[i] = new gui::CBitmap(source(layout::kFirstBitmapId + i));
+    }
+    const gui::CBitmap* panel = bitmap(layout::bmpPanel);
+    rect = {0, 0, static_cast<vst::int16>(panel->getHeight()),
+            static_cast<vst::int16>(panel->getWidth())};
+    readoutNeighbour = layout::kReadoutNeighbour;
+}
+
+SynthEditor::~SynthEditor() {
+    // The frame first: its controls hold references to the bitmaps.
+    delete frame;
+    frame = nullptr;
+    readout.reset();
+    for (auto*& b : bitmaps) {
+        if (b != nullptr) b->forget();
+        b = nullptr;
+    }
+}
+
+gui::CBitmap* SynthEditor::bitmap(int id) const {
+    return bitmaps[static_cast<std::size_t>(id - layout::kFirstBitmapId)];
+}
+
+gui::CControl* SynthEditor::control(std::int32_t tag) const {
+    if (tag < 0 || tag >= layout::kNumTags) return nullptr;
+    return controls[static_cast<std::size_t>(tag)];
+}
+
+bool SynthEditor::open(void* parentWindow) {
+    AEffGUIEditor::open(parentWindow);
+    // Open before the controls read their values: a change arriving meanwhile is applied
+    // again by the next idle rather than lost.
+    postedParameters.store(0, std::memory_order_relaxed);
+    windowOpen.store(true, std::memory_order_release);
+
+    gui::CBitmap* panel = bitmap(layout::bmpPanel);
+    frame = new gui::CFrame({0, 0, panel->getWidth(), panel->getHeight()}, parentWindow, this);
+    frame->setBackground(panel);
+    readout = std::make_unique<ValueReadout>(CRect{0, 0, 1, 1}, gui::kNormalFontVerySmall,
+                                             gui::CColor{255, 255, 0, 0}, panel, this);
+    for (const layout::Row& row : layout::kRows)
+        createControl(row);
+    setKnobReadout(knobReadout);
+    setKnobLinearMode(knobLinearMode);
+    return true;
+}
+
+void SynthEditor::createControl(const layout::Row& row) {
+    gui::CBitmap* strip = bitmap(row.bitmap);
+    CControl* made = nullptr;
+    switch (row.kind) {
+        case layout::Kind::kVerticalSwitch:
+            made = new gui::CVerticalSwitch(row.rect, this, row.tag, row.frames, row.frameHeight,
+                                            strip);
+            break;
+        case layout::Kind::kHorizontalSwitch:
+            made = new gui::CHorizontalSwitch(row.rect, this, row.tag, row.frames, row.frameHeight,
+                                              strip);
+            break;
+        case layout::Kind::kKnob:
+            made = new ReadoutKnob(row.rect, this, row.tag, row.frames, row.frameHeight, strip, {},
+                                   readout.get(), row.readoutOnRight, &plugin);
+            break;
+        case layout::Kind::kDisplay:
+            made =
+                new gui::CMovieBitmap(row.rect, this, row.tag, row.frames, row.frameHeight, strip);
+            break;
+        case layout::Kind::kToggle:
+            made = new gui::CMovieButton(row.rect, this, row.tag, row.frameHeight, strip);
+            break;
+        case layout::Kind::kSelector:
+            made = new StepSelector(row.rect, this, row.tag, row.frames, row.frameHeight, strip);
+            break;
+        case layout::Kind::kKeyboard:
+            keyboard.create(*frame, this, bitmap(layout::bmpKeyWhite), bitmap(layout::bmpKeyBlack));
+            for (int i = 0; i < Keyboard::kNumKeys; ++i) {
+                controls[static_cast<std::size_t>(layout::kTagKeyFirst + i)] = keyboard.key(i);
+            }
+            return;
+        case layout::Kind::kAbout:
+            made = new gui::CSplashScreen(row.rect, this, row.tag, strip, layout::kAboutDisplay);
+            break;
+        case layout::Kind::kStepButton:
+            made = new gui::CKickButton(row.rect, this, row.tag, row.frameHeight, strip);
+            break;
+    }
+
+    switch (row.start) {
+        case layout::Start::kParam:
+            made->setValue(plugin.getParameter(row.tag));
+            break;
+        case layout::Start::kZero:
+            made->setValue(0.0f);
+            break;
+        case layout::Start::kGlideLed:
+            glideLedValue =
+                plugin.getParameter(kGlideTime) != 0.0f && plugin.getParameter(kRetrigger) != 1.0f
+                    ? 1.0f
+                    : 0.0f;
+            made->setValue(glideLedValue);
+            break;
+        case layout::Start::kKnobMode:
+            made->setValue(knobLinearMode ? 1.0f : 0.0f);
+            break;
+        case layout::Start::kReadoutMode:
+            made->setValue(knobReadout ? 1.0f : 0.0f);
+            break;
+    }
+    if (row.hasDefault) made->setDefaultValue(row.defaultValue);
+    frame->addView(made);
+    controls[static_cast<std::size_t>(row.tag)] = made;
+}
+
+void SynthEditor::close() {
+    windowOpen.store(false, std::memory_order_release);
+    controls.fill(nullptr);
+    keyboard.forget();
+    AEffGUIEditor::close();  // destroys the frame and its controls
+    readout.reset();
+}
+
+void SynthEditor::setKnobLinearMode(bool on) {
+    for (CControl* c : controls) {
+        if (auto* knob = dynamic_cast<ReadoutKnob*>(c)) knob->setLinearMode(on);
+    }
+}
+
+void SynthEditor::setKnobReadout(bool on) {
+    for (CControl* c : controls) {
+        if (auto* knob = dynamic_cast<ReadoutKnob*>(c)) knob->setShowReadout(on);
+    }
+}
+
+// ---- notifications from the plug-in, on any thread ---------------------------------------
+
+void SynthEditor::setParameter(vst::int32 index, float /*value*/) {
+    if (!windowOpen.load(std::memory_order_acquire)) return;
+    // The control takes the value the plug-in stored, read back on the user-interface thread.
+    if (isParameterTag(index)) {
+        postedParameters.fetch_or(std::uint32_t{1} << index, std::memory_order_acq_rel);
+    }
+    postUpdate();
+}
+
+void SynthEditor::keyOn(int note) {
+    if (keyboard.post(note, true)) postUpdate();
+}
+
+void SynthEditor::keyOff(int note) {
+    if (keyboard.post(note, false)) postUpdate();
+}
+
+// ---- user-interface thread ----------------------------------------------------------------
+
+void SynthEditor::update() {
+    if (frame == nullptr) return;
+    applyPostedParameters();
+    keyboard.applyPosted();
+}
+
+void SynthEditor::applyPostedParameters() {
+    const std::uint32_t posted = postedParameters.exchange(0, std::memory_order_acq_rel);
+    for (std::int32_t index = 0; index < kNumParams; ++index) {
+        if ((posted & (std::uint32_t{1} << index)) == 0) continue;
+        if (CControl* c = control(index)) c->setValue(plugin.getParameter(index));
+    }
+    const std::uint32_t glideInputs =
+        (std::uint32_t{1} << kGlideTime) | (std::uint32_t{1} << kRetrigger);
+    if ((posted & glideInputs) != 0) applyGlideLedRule();
+}
+
+void SynthEditor::applyGlideLedRule() {
+    CControl* glide = control(kGlideTime);
+    CControl* retrigger = control(kRetrigger);
+    if (glide == nullptr || retrigger == nullptr) return;
+    glideLedValue = glide->getValue() != 0.0f && retrigger->getValue() != 1.0f ? 1.0f : 0.0f;
+    if (CControl* led = control(layout::kTagGlideLed)) led->setValue(glideLedValue);
+}
+
+void SynthEditor::valueChanged(gui::CDrawContext* context, gui::CControl* changed) {
+    if (changed == nullptr) return;
+    const std::int32_t tag = changed->getTag();
+    const float value = changed->getValue();
+    if (isParameterTag(tag)) {
+        if (plugin.getParameter(tag) == value) return;
+        plugin.setParameterAutomated(tag, value);
+        changed->update(context);
+    } else if (Keyboard::isKeyTag(tag)) {
+        queueNoteEvent(Keyboard::clickEvent(tag, value));
+    } else if (tag == layout::kTagKnobMode) {
+        knobLinearMode = !knobLinearMode;
+        changed->setValue(knobLinearMode ? 1.0f : 0.0f);
+        setKnobLinearMode(knobLinearMode);
+    } else if (tag == layout::kTagReadoutMode) {
+        knobReadout = !knobReadout;
+        changed->setValue(knobReadout ? 1.0f : 0.0f);
+        setKnobReadout(knobReadout);
+    } else if (layout::selectorOfStep(tag) >= 0) {
+        if (value == 1.0f) stepSelector(tag);  // the press; the release does nothing
+    }
+}
+
+void SynthEditor::stepSelector(std::int32_t stepTag) {
+    auto* selector = dynamic_cast<StepSelector*>(control(layout::selectorOfStep(stepTag)));
+    if (selector == nullptr) return;
+    float next = selector->getValue() + selector->getStepSize();
+    // A little past the last option, so that the sum's rounding error cannot skip it.
+    if (next >= 1.03f) next = 0.0f;
+    selector->setValue(next);
+    selector->setDirty(true);
+    plugin.setParameterAutomated(selector->getTag(), next);
+}
+
+void SynthEditor::redrawUnderReadout(gui::CDrawContext* context, std::int32_t tag) {
+    if (tag < 0 || tag >= layout::kNumTags) return;
+    const std::int32_t entry = readoutNeighbour[static_cast<std::size_t>(tag)];
+    if (entry < 0) return;
+    for (const std::int32_t member : layout::neighbourGroup(entry)) {
+        CControl* c = control(member);
+        if (member < 0 || c == nullptr) continue;
+        c->setDirty(true);
+        c->update(context);
+    }
+}
+
+void SynthEditor::queueNoteEvent(const TimedEvent& event) {
+    plugin.queueEditorEvent(event);
+}
+
+}  // namespace zilvar

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "dsp/TimedEvent.h"
+#include "editor/EditorLayout.h"
+#include "editor/Keyboard.h"
+#include "gui/AEffGUIEditor.h"
+#include "gui/CControlListener.h"
+
+namespace zilvar::gui {
+class CBitmap;
+class CControl;
+}  // namespace zilvar::gui
+
+namespace zilvar {
+
+class SynthPlugin;
+class ValueReadout;
+
+// The plug-in's editor: the 766 x 299 panel with its 53 controls, made afresh at every open
+// and destroyed at every close. Controls report to valueChanged, which passes changes to the
+// plug-in as automation; the plug-in's notifications (setParameter, keyOn, keyOff) may come
+// on any thread, the audio thread included, so they only store what changed, and the next
+// idle moves the controls on the user-interface thread.
+class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
+  public:
+    // Where the bitmaps come from: the bytes of the BITMAP resource of an id.
+    using BitmapSource = std::function<std::span<const unsigned char>(int id)>;
+
+    explicit SynthEditor(SynthPlugin& plugin);
+    SynthEditor(SynthPlugin& plugin, const BitmapSource& bitmaps);
+    ~SynthEditor() override;
+
+    bool open(void* parentWindow) override;
+    void close() override;
+    // Applies what the notifications stored since the last idle.
+    void update() override;
+
+    void setParameter(vst::int32 index, float value) override;
+    void keyOn(int note) override;
+    void keyOff(int note) override;
+
+    void valueChanged(gui::CDrawContext* context, gui::CControl* control) override;
+    void redrawUnderReadout(gui::CDrawContext* context, std::int32_t tag);
+    void setKnobLinearMode(bool on);
+    void setKnobReadout(bool on);
+
+    // The control of a tag while the window is open, else null.
+    gui::CControl* control(std::int32_t tag) const;
+    gui::CBitmap* bitmap(int id) const;
+    bool getKnobLinearMode() const { return knobLinearMode; }
+    bool getKnobReadout() const { return knobReadout; }
+    float getGlideLedValue() const { return glideLedValue; }
+    ValueReadout* getReadout() const { return readout.get(); }
+
+  protected:
+    // The keyboard's way into the engine's event queue; a full queue drops the event.
+    virtual void queueNoteEvent(const TimedEvent& event);
+
+  private:
+    void createControl(const layout::Row& row);
+    void applyGlideLedRule();
+    void stepSelector(std::int32_t stepTag);
+    void applyPostedParameters();
+
+    std::array<gui::CControl*, layout::kNumTags> controls{};
+    std::unique_ptr<ValueReadout> readout;
+    std::array<gui::CBitmap*, layout::kNumBitmaps> bitmaps{};
+    bool knobLinearMode = false;
+    bool knobReadout = false;
+    float glideLedValue = 0.0f;
+    std::array<std::int32_t, layout::kNumTags> readoutNeighbour{};
+    SynthPlugin& plugin;
+
+    Keyboard keyboard;
+    // Set while the window exists; the notifications look at it from their own threads.
+    std::atomic<bool> windowOpen{false};
+    // One bit per parameter whose control must take the plug-in's value again.
+    std::atomic<std::uint32_t> postedParameters{0};
+};
+
+}  // namespace zilvar

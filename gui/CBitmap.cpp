@@ -1,0 +1,91 @@
+#include "gui/CBitmap.h"
+
+#include "gui/CDrawContext.h"
+#include "platform/Resources.h"
+
+namespace zilvar::gui {
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::int32_t kLargestSide = 16384;
+constexpr std::uint32_t kPaletteLimit = 256;
+
+std::uint32_t readU16(std::span<const unsigned char> b, std::size_t at) {
+    return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8);
+}
+
+std::uint32_t readU32(std::span<const unsigned char> b, std::size_t at) {
+    return readU16(b, at) | (readU16(b, at + 2) << 16);
+}
+
+}  // namespace
+
+CBitmap::CBitmap(int resourceId) {
+    decode(platform::findResource("BITMAP", resourceId));
+}
+
+CBitmap::CBitmap(std::span<const unsigned char> bytes) {
+    decode(bytes);
+}
+
+void CBitmap::decode(std::span<const unsigned char> b) {
+    const std::size_t size = b.size();
+    const bool hasFileHeader = size >= 2 && b[0] == 'B' && b[1] == 'M';
+    const std::size_t info = hasFileHeader ? kFileHeaderSize : 0;
+    if (size < info + kInfoHeaderSize) return;
+
+    const std::uint32_t infoSize = readU32(b, info);
+    // Older core headers carry 16-bit sizes and 3-byte palette entries; no tool of ours
+    // writes them.
+    if (infoSize < kInfoHeaderSize || infoSize > size - info) return;
+    const auto w = static_cast<std::int32_t>(readU32(b, info + 4));
+    const auto rawHeight = static_cast<std::int32_t>(readU32(b, info + 8));
+    const std::uint32_t planes = readU16(b, info + 12);
+    const std::uint32_t bitCount = readU16(b, info + 14);
+    const std::uint32_t compression = readU32(b, info + 16);
+    const std::uint32_t coloursUsed = readU32(b, info + 32);
+    if (planes != 1 || bitCount != 8 || compression != 0) return;
+    if (w <= 0 || w > kLargestSide || rawHeight == 0 || rawHeight < -kLargestSide ||
+        rawHeight > kLargestSide) {
+        return;
+    }
+    const std::int32_t h = rawHeight < 0 ? -rawHeight : rawHeight;
+    const bool bottomUp = rawHeight > 0;
+
+    const std::uint32_t paletteCount = coloursUsed == 0 ? kPaletteLimit : coloursUsed;
+    if (paletteCount > kPaletteLimit) return;
+    const std::size_t palette = info + infoSize;
+    if (palette + std::size_t{paletteCount} * 4 > size) return;
+
+    std::size_t data = palette + std::size_t{paletteCount} * 4;
+    if (hasFileHeader) data = readU32(b, 10);
+    const std::size_t rowBytes = (static_cast<std::size_t>(w) + 3) & ~std::size_t{3};
+    const std::size_t dataBytes = rowBytes * static_cast<std::size_t>(h);
+    if (data > size || dataBytes > size - data) return;
+
+    std::uint32_t colours[kPaletteLimit] = {};
+    for (std::uint32_t i = 0; i < paletteCount; ++i) {
+        const std::size_t at = palette + std::size_t{i} * 4;  // blue, green, red, reserved
+        colours[i] = (std::uint32_t{b[at + 2]} << 16) | (std::uint32_t{b[at + 1]} << 8) | b[at];
+    }
+
+    // An index past a short palette shows as black rather than refusing the whole picture.
+    pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::size_t sourceRow = static_cast<std::size_t>(bottomUp ? h - 1 - y : y);
+        const unsigned char* source = b.data() + data + sourceRow * rowBytes;
+        std::uint32_t* target = pixels.data() + static_cast<std::size_t>(y) * w;
+        for (std::int32_t x = 0; x < w; ++x)
+            target[x] = colours[source[x]];
+    }
+    width = w;
+    height = h;
+}
+
+void CBitmap::draw(CDrawContext* context, const CRect& dest, const CPoint& offset) const {
+    if (context != nullptr) context->copyBitmap(*this, dest, offset);
+}
+
+}  // namespace zilvar::gui

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "gui/CRect.h"
+
+namespace zilvar::gui {
+
+class CDrawContext;
+
+// A picture decoded from an 8-bit palettised BMP. Pictures are shared by the editor and its
+// controls, so they are reference-counted: new gives one reference, remember adds one, forget
+// drops one and deletes the picture with the last.
+//
+// The bytes are untrusted (a resource can be damaged or replaced): anything that is not a
+// well-formed, uncompressed 8-bit picture gives an empty 0 x 0 bitmap that draws nothing.
+class CBitmap {
+  public:
+    // The BITMAP resource of that id built into the library.
+    explicit CBitmap(int resourceId);
+    // A file image (starting with the "BM" header) or a bare resource image (starting with
+    // the info header, as Windows stores BITMAP resources).
+    explicit CBitmap(std::span<const unsigned char> bytes);
+    CBitmap(const CBitmap&) = delete;
+    CBitmap& operator=(const CBitmap&) = delete;
+
+    void remember() { ++references; }
+    void forget() {
+        if (--references == 0) delete this;
+    }
+
+    std::int32_t getWidth() const { return width; }
+    std::int32_t getHeight() const { return height; }
+    bool isLoaded() const { return width > 0; }
+    // 0x00RRGGBB; the caller keeps x, y inside the picture.
+    std::uint32_t pixel(std::int32_t x, std::int32_t y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+    const std::uint32_t* row(std::int32_t y) const {
+        return pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    }
+
+    // Copies the picture into dest, taking the pixel at offset for dest's top-left corner;
+    // what falls outside the picture or the context is left alone.
+    void draw(CDrawContext* context, const CRect& dest, const CPoint& offset = {}) const;
+
+  private:
+    ~CBitmap() = default;
+    void decode(std::span<const unsigned char> bytes);
+
+    int references = 1;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+}  // namespace zilvar::gui

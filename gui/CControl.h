@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+
+#include "gui/CControlListener.h"
+#include "gui/CView.h"
+
+namespace zilvar::gui {
+
+class CBitmap;
+
+// A view with a value in vmin..vmax (0..1 throughout this editor), a tag that tells the
+// listener which control spoke, and an optional bitmap. A control is dirty while its value
+// differs from the one it was last drawn with, or when it was marked dirty.
+class CControl : public CView {
+  public:
+    CControl(const CRect& size, CControlListener* listener, std::int32_t tag,
+             CBitmap* background = nullptr);
+    ~CControl() override;
+
+    virtual void setValue(float newValue) { value = newValue; }
+    float getValue() const { return value; }
+    void setMin(float minimum) { vmin = minimum; }
+    void setMax(float maximum) { vmax = maximum; }
+    float getMin() const { return vmin; }
+    float getMax() const { return vmax; }
+    void setDefaultValue(float newValue) { defaultValue = newValue; }
+    float getDefaultValue() const { return defaultValue; }
+    // Keeps the value within vmin..vmax.
+    void bounceValue();
+
+    std::int32_t getTag() const { return tag; }
+    CControlListener* getListener() const { return listener; }
+    CBitmap* getBackground() const { return background; }
+
+    bool isDirty() const override;
+    void setDirty(bool state = true) override;
+    // Draws the control at once if it is dirty.
+    void update(CDrawContext* context);
+
+  protected:
+    // Tells the listener, if there is one.
+    void report(CDrawContext* context);
+
+    float value = 0.0f;
+    float vmin = 0.0f;
+    float vmax = 1.0f;
+    float defaultValue = 0.5f;
+
+  private:
+    CControlListener* listener;
+    std::int32_t tag;
+    CBitmap* background;
+    float drawnValue = -1.0f;
+};
+
+}  // namespace zilvar::gui

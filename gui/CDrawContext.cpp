@@ -1,0 +1,104 @@
+#include "gui/CDrawContext.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "gui/CBitmap.h"
+#include "gui/PixelFont.h"
+
+namespace zilvar::gui {
+
+namespace {
+
+constexpr std::int32_t kFontHeight = 9;
+
+}  // namespace
+
+CDrawContext::CDrawContext(std::uint32_t* buffer, std::int32_t width, std::int32_t height)
+    : pixels(buffer), bufferWidth(width), bufferHeight(height) {}
+
+CRect CDrawContext::clipped(const CRect& rect) const {
+    return rect.intersected({0, 0, bufferWidth, bufferHeight});
+}
+
+void CDrawContext::plot(std::int32_t x, std::int32_t y, std::uint32_t rgb) {
+    if (x < 0 || y < 0 || x >= bufferWidth || y >= bufferHeight) return;
+    pixels[static_cast<std::size_t>(y) * bufferWidth + x] = rgb;
+    changed = changed.united({x, y, x + 1, y + 1});
+}
+
+void CDrawContext::fillSolid(const CRect& rect, std::uint32_t rgb) {
+    const CRect area = clipped(rect);
+    if (area.isEmpty()) return;
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
+        std::uint32_t* row = pixels + static_cast<std::size_t>(y) * bufferWidth;
+        for (std::int32_t x = area.left; x < area.right; ++x)
+            row[x] = rgb;
+    }
+    changed = changed.united(area);
+}
+
+void CDrawContext::fillRect(const CRect& rect) {
+    fillSolid({rect.left + 1, rect.top + 1, rect.right, rect.bottom}, fillColor.rgb());
+}
+
+void CDrawContext::lineTo(const CPoint& point) {
+    // Bresenham's line, so that slanted lines are drawn too, though the editor only draws
+    // outlines.
+    std::int32_t x = pen.h;
+    std::int32_t y = pen.v;
+    const std::int32_t dx = std::abs(point.h - x);
+    const std::int32_t dy = -std::abs(point.v - y);
+    const std::int32_t stepX = x < point.h ? 1 : -1;
+    const std::int32_t stepY = y < point.v ? 1 : -1;
+    std::int32_t error = dx + dy;
+    const std::uint32_t rgb = frameColor.rgb();
+    for (;;) {
+        plot(x, y, rgb);
+        if (x == point.h && y == point.v) break;
+        const std::int32_t twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += stepX;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += stepY;
+        }
+    }
+    pen = point;
+}
+
+void CDrawContext::drawString(const char* text, const CRect& rect) {
+    if (text == nullptr) return;
+    const CRect clip = clipped(rect);
+    if (clip.isEmpty()) return;
+    const std::int32_t top = rect.top + (rect.height() - kFontHeight) / 2;
+    drawPixelText(pixels, bufferWidth, clip.toPixelRect(), rect.left + 1, top,
+                  std::string_view(text), fontColor.rgb());
+    changed = changed.united(clip);
+}
+
+void CDrawContext::copyBitmap(const CBitmap& bitmap, const CRect& dest, const CPoint& offset) {
+    // The source rectangle, moved to window coordinates, limits what can be copied.
+    const CRect source{dest.left - offset.h, dest.top - offset.v,
+                       dest.left - offset.h + bitmap.getWidth(),
+                       dest.top - offset.v + bitmap.getHeight()};
+    const CRect area = clipped(dest).intersected(source);
+    if (area.isEmpty()) return;
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
+        const std::uint32_t* from = bitmap.row(y - source.top);
+        std::uint32_t* to = pixels + static_cast<std::size_t>(y) * bufferWidth;
+        for (std::int32_t x = area.left; x < area.right; ++x)
+            to[x] = from[x - source.left];
+    }
+    changed = changed.united(area);
+}
+
+CRect CDrawContext::takeChangedRect() {
+    const CRect result = changed;
+    changed = {};
+    return result;
+}
+
+}  // namespace zilvar::gui

@@ -1,0 +1,12 @@
+// Builds without a window backend run the editor headless: the frame keeps drawing into its
+// buffer and takes mouse input from whoever calls it.
+
+#include "gui/WindowClient.h"
+
+namespace zilvar::gui {
+
+std::unique_ptr<NativeWindow> createNativeWindow(void* /*parentWindow*/, WindowClient& /*client*/) {
+    return nullptr;
+}
+
+}  // namespace zilvar::gui
