@@ -9,18 +9,20 @@ namespace zilvar {
 namespace {
 
 constexpr const char* kLabels[kNumParams] = {
-    " ",  "Semitones", "Cents", "Hz", "%", " ",  "Semitones", "Cents", "Hz", "%",
-    "%",  " ",         "Ms",    " ",  "%", "%",  "%",         "Ms",    " ",  "%",
-    "%",  "%",         " ",     "Ms", "Hz", "%", "%",         "%",     "%",
+    " ", "Semitones", "Cents", "Hz", "%",  " ", "Semitones", "Cents", "Hz", "%",
+    "%", " ",         "Ms",    " ",  "%",  "%", "%",         "Ms",    " ",  "%",
+    "%", "%",         " ",     "Ms", "Hz", "%", "%",         "%",     "%",
 };
 
 constexpr const char* kMixTypeNames[] = {"Normal", "Sync", "Ring Mod"};
 constexpr const char* kFilterTypeNames[] = {"Classic", "24db", "36db"};
-constexpr const char* kFxModeNames[] = {"FX Off",  "Chorus1", "Chorus2", "Flange1", "Flange2",
-                                        "Delay1",  "Delay2",  "Crs/Dly", "Flg/Dly"};
+constexpr const char* kFxModeNames[] = {"FX Off", "Chorus1", "Chorus2", "Flange1", "Flange2",
+                                        "Delay1", "Delay2",  "Crs/Dly", "Flg/Dly"};
 
 // The oscillator LFOs stop entirely below 1 % of the knob.
-double lfoFrequency(double v) { return v < 0.01 ? 0.0 : std::pow(v, 4.0) * 4.99 + 0.01; }
+double lfoFrequency(double v) {
+    return v < 0.01 ? 0.0 : std::pow(v, 4.0) * 4.99 + 0.01;
+}
 
 // Milliseconds growing with the square of the knob, as whole samples at the sample rate.
 int32_t timeSamples(double minMs, double spanMs, double v, double sampleRate) {
@@ -62,16 +64,49 @@ void formatName(const char* const (&names)[N], int32_t index, char* text, std::s
     }
 }
 
+// Texts that the formats below cannot fit into the host's buffer (only values far outside 0..1
+// make such texts) are never cut: a cut number reads as a different number. A plain number
+// falls back to exponent notation with as many digits as fit; anything else is left empty, as
+// an unknown switch position is.
+bool fits(int length, std::size_t size) {
+    return length >= 0 && static_cast<std::size_t>(length) < size;
+}
+
+void formatNumber(double value, const char* format, bool sign, char* text, std::size_t size) {
+    if (fits(std::snprintf(text, size, format, value), size)) return;
+    for (int digits = 3; digits >= 0; --digits) {
+        if (fits(std::snprintf(text, size, sign ? "%+.*e" : "%.*e", digits, value), size)) return;
+    }
+    text[0] = '\0';
+}
+
+void formatInteger(int32_t value, bool sign, char* text, std::size_t size) {
+    formatNumber(static_cast<double>(value), sign ? "%+.0f" : "%.0f", sign, text, size);
+}
+
+template <typename... Args>
+void formatWhole(char* text, std::size_t size, const char* format, Args... args) {
+    if (!fits(std::snprintf(text, size, format, args...), size)) text[0] = '\0';
+}
+
 void formatWave(int32_t wave, char* text, std::size_t size) {
     if (wave < 5) {
-        std::snprintf(text, size, "Saw %d", wave + 1);
+        formatWhole(text, size, "Saw %d", wave + 1);
     } else {
-        std::snprintf(text, size, "Squ %d", wave - 4);
+        formatWhole(text, size, "Squ %d", wave - 4);
     }
 }
 
 void formatPercent(float value, char* text, std::size_t size) {
-    std::snprintf(text, size, "%.01f", static_cast<double>(value) * 100.0);
+    formatNumber(static_cast<double>(value) * 100.0, "%.01f", false, text, size);
+}
+
+void formatHertz(float value, char* text, std::size_t size) {
+    formatNumber(static_cast<double>(value), "%-.02f", false, text, size);
+}
+
+void formatMs(int32_t samples, double sampleRate, char* text, std::size_t size) {
+    formatInteger(samplesToMs(samples, sampleRate), false, text, size);
 }
 
 }  // namespace
@@ -194,59 +229,102 @@ void formatParameterDisplay(const DerivedParams& d, ParamId id, double sr, char*
     if (size == 0) return;
     text[0] = '\0';
     switch (id) {
-        case kVco1Wave: formatWave(atomicLoad(d.vco1Wave), text, size); break;
-        case kVco2Wave: formatWave(atomicLoad(d.vco2Wave), text, size); break;
-        case kVco1Trn: std::snprintf(text, size, "%+d", atomicLoad(d.vco1Transpose) / 100); break;
-        case kVco2Trn: std::snprintf(text, size, "%+d", atomicLoad(d.vco2Transpose) / 100); break;
-        case kVco1Det: std::snprintf(text, size, "%+d", atomicLoad(d.vco1Detune)); break;
-        case kVco2Det: std::snprintf(text, size, "%+d", atomicLoad(d.vco2Detune)); break;
+        case kVco1Wave:
+            formatWave(atomicLoad(d.vco1Wave), text, size);
+            break;
+        case kVco2Wave:
+            formatWave(atomicLoad(d.vco2Wave), text, size);
+            break;
+        case kVco1Trn:
+            formatInteger(atomicLoad(d.vco1Transpose) / 100, true, text, size);
+            break;
+        case kVco2Trn:
+            formatInteger(atomicLoad(d.vco2Transpose) / 100, true, text, size);
+            break;
+        case kVco1Det:
+            formatInteger(atomicLoad(d.vco1Detune), true, text, size);
+            break;
+        case kVco2Det:
+            formatInteger(atomicLoad(d.vco2Detune), true, text, size);
+            break;
         case kLfo1Frq:
-            std::snprintf(text, size, "%-.02f", static_cast<double>(atomicLoad(d.lfo1Freq)));
+            formatHertz(atomicLoad(d.lfo1Freq), text, size);
             break;
         case kLfo2Frq:
-            std::snprintf(text, size, "%-.02f", static_cast<double>(atomicLoad(d.lfo2Freq)));
+            formatHertz(atomicLoad(d.lfo2Freq), text, size);
             break;
-        case kModDepth1: formatPercent(atomicLoad(d.modDepth1), text, size); break;
-        case kModDepth2: formatPercent(atomicLoad(d.modDepth2), text, size); break;
-        case kVcfCut: formatPercent(atomicLoad(d.vcfCutoff), text, size); break;
-        case kAccThres: formatPercent(atomicLoad(d.accentThreshold), text, size); break;
-        case kAccLevel: formatPercent(atomicLoad(d.accentLevel), text, size); break;
-        case kDrive: formatPercent(atomicLoad(d.drive), text, size); break;
-        case kFxDepth: formatPercent(atomicLoad(d.fxDepth), text, size); break;
-        case kFxWetMix: formatPercent(atomicLoad(d.fxWetMix), text, size); break;
-        case kOutput: formatPercent(atomicLoad(d.output), text, size); break;
-        case kVcfQ: formatPercent(atomicLoad(d.vcfResonance), text, size); break;
-        case kFxFeedback: formatPercent(atomicLoad(d.fxFeedback), text, size); break;
+        case kModDepth1:
+            formatPercent(atomicLoad(d.modDepth1), text, size);
+            break;
+        case kModDepth2:
+            formatPercent(atomicLoad(d.modDepth2), text, size);
+            break;
+        case kVcfCut:
+            formatPercent(atomicLoad(d.vcfCutoff), text, size);
+            break;
+        case kAccThres:
+            formatPercent(atomicLoad(d.accentThreshold), text, size);
+            break;
+        case kAccLevel:
+            formatPercent(atomicLoad(d.accentLevel), text, size);
+            break;
+        case kDrive:
+            formatPercent(atomicLoad(d.drive), text, size);
+            break;
+        case kFxDepth:
+            formatPercent(atomicLoad(d.fxDepth), text, size);
+            break;
+        case kFxWetMix:
+            formatPercent(atomicLoad(d.fxWetMix), text, size);
+            break;
+        case kOutput:
+            formatPercent(atomicLoad(d.output), text, size);
+            break;
+        case kVcfQ:
+            formatPercent(atomicLoad(d.vcfResonance), text, size);
+            break;
+        case kFxFeedback:
+            formatPercent(atomicLoad(d.fxFeedback), text, size);
+            break;
         case kVcoBal: {
             const double balance = atomicLoad(d.vcoBalance);
-            std::snprintf(text, size, "%d:%d", roundSaturating((1.0 - balance) * 100.0),
-                          roundSaturating(balance * 100.0));
+            formatWhole(text, size, "%d:%d", roundSaturating((1.0 - balance) * 100.0),
+                        roundSaturating(balance * 100.0));
             break;
         }
-        case kMixType: formatName(kMixTypeNames, atomicLoad(d.mixType), text, size); break;
-        case kVcfType: formatName(kFilterTypeNames, atomicLoad(d.vcfType), text, size); break;
-        case kFxMode: formatName(kFxModeNames, atomicLoad(d.fxMode), text, size); break;
+        case kMixType:
+            formatName(kMixTypeNames, atomicLoad(d.mixType), text, size);
+            break;
+        case kVcfType:
+            formatName(kFilterTypeNames, atomicLoad(d.vcfType), text, size);
+            break;
+        case kFxMode:
+            formatName(kFxModeNames, atomicLoad(d.fxMode), text, size);
+            break;
         case kDecay:
-            std::snprintf(text, size, "%d", samplesToMs(atomicLoad(d.decaySamples), sr));
+            formatMs(atomicLoad(d.decaySamples), sr, text, size);
             break;
         case kGlideTime:
-            std::snprintf(text, size, "%d", samplesToMs(atomicLoad(d.glideSamples), sr));
+            formatMs(atomicLoad(d.glideSamples), sr, text, size);
             break;
         case kFxTime:
-            std::snprintf(text, size, "%d", samplesToMs(atomicLoad(d.fxTimeSamples), sr));
+            formatMs(atomicLoad(d.fxTimeSamples), sr, text, size);
             break;
         case kEnvMod:
-            std::snprintf(text, size, "%+.01f", static_cast<double>(atomicLoad(d.envMod)) * 100.0);
+            formatNumber(static_cast<double>(atomicLoad(d.envMod)) * 100.0, "%+.01f", true, text,
+                         size);
             break;
         case kRetrigger:
             std::snprintf(text, size, "%s", atomicLoad(d.retrigger) == 0 ? "Off" : "On");
             break;
         case kFxRate:
-            std::snprintf(text, size, "%-.02f", static_cast<double>(atomicLoad(d.fxRate)));
+            formatHertz(atomicLoad(d.fxRate), text, size);
             break;
     }
 }
 
-const char* parameterLabel(ParamId id) { return isValidParamId(id) ? kLabels[id] : ""; }
+const char* parameterLabel(ParamId id) {
+    return isValidParamId(id) ? kLabels[id] : "";
+}
 
 }  // namespace zilvar

@@ -1,5 +1,6 @@
 #include "plugin/SynthPlugin.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -7,8 +8,9 @@
 #include <limits>
 #include <new>
 
-#include "plugin/ParameterConversion.h"
 #include "platform/FatalError.h"
+#include "plugin/ParameterConversion.h"
+#include "vst/AEffEditor.h"
 #include "vst/StringCopy.h"
 
 namespace zilvar {
@@ -24,18 +26,28 @@ constexpr char kUnsupportedRateText[] = "ERROR: This sample rate cannot be suppo
 constexpr char kSupportAddress[] = "support@orvo-software.example";
 
 // Parameter names and labels are at most ten characters and are copied whole; hosts give
-// buffers of 64 bytes or more in practice. Display texts are cut at this size, which only ever
-// matters for host values far outside 0..1.
+// buffers of 64 bytes or more in practice.
 constexpr std::size_t kParamTextCap = 24;
+// Display texts are what hosts size for the interface's standard 8 characters; no display ever
+// writes more.
+constexpr std::size_t kDisplaySize = vst::kParamStringSize + 1;
+
+// The most frames a host's announced block size is believed for when it bounds event offsets;
+// blocks actually rendered longer than this still count.
+constexpr int32_t kLargestAnnouncedBlock = 1 << 16;
+
+constexpr int kFirstKeyboardNote = 35;
+constexpr int kLastKeyboardNote = 50;
+constexpr int kHighestVelocity = 127;
 
 // Controller values: the data byte times the single-precision number nearest to 1/127, so that
 // 127 gives exactly 1.0.
 const float kControllerScale = std::bit_cast<float>(0x3C010204u);
 
 constexpr ParamId kControllerParams[SynthPlugin::kNumMappedControllers] = {
-    kVco1Trn, kVco1Det,  kLfo1Frq, kModDepth1, kVco2Trn,  kVco2Det,    kLfo2Frq, kModDepth2,
-    kVcoBal,  kVcfCut,   kVcfQ,    kEnvMod,    kDecay,    kAccThres,   kAccLevel, kDrive,
-    kFxTime,  kFxRate,   kFxDepth, kFxFeedback, kFxWetMix, kGlideTime, kOutput,
+    kVco1Trn, kVco1Det, kLfo1Frq, kModDepth1,  kVco2Trn,  kVco2Det,   kLfo2Frq,  kModDepth2,
+    kVcoBal,  kVcfCut,  kVcfQ,    kEnvMod,     kDecay,    kAccThres,  kAccLevel, kDrive,
+    kFxTime,  kFxRate,  kFxDepth, kFxFeedback, kFxWetMix, kGlideTime, kOutput,
 };
 
 constexpr int kControllerOutput = 7;
@@ -81,6 +93,7 @@ SynthPlugin::SynthPlugin(vst::HostCallback host) : AudioEffectX(host, kNumProgra
 
     int code = engine.initTables(static_cast<int>(kDefaultSampleRate));
     if (code == 0) code = engine.initSampleRate(static_cast<int>(kDefaultSampleRate));
+    engineReady.store(code == 0);
     if (code != 0) {
         showInitialisationFailure(code);
     } else {
@@ -97,8 +110,13 @@ void SynthPlugin::setParameter(int32 index, float value) {
     if (!std::isfinite(value) || !isValidParamId(index)) return;
     const auto id = static_cast<ParamId>(index);
     atomicStore(programs[currentProgram.load()].values[id], value);
+    applyValue(id, value);
+}
+
+void SynthPlugin::applyValue(ParamId id, float value) {
     deriveParameter(derived, id, value, sampleRate.load());
     handOver.post(id, value);
+    if (AEffEditor* editor = getEditor()) editor->setParameter(id, value);
 }
 
 float SynthPlugin::getParameter(int32 index) {
@@ -121,50 +139,63 @@ void SynthPlugin::getParameterDisplay(int32 index, char* text) {
     text[0] = '\0';
     if (!isValidParamId(index)) return;
     formatParameterDisplay(derived, static_cast<ParamId>(index), sampleRate.load(), text,
-                           kParamTextCap);
+                           kDisplaySize);
 }
 
 // ---- programs -----------------------------------------------------------------------------
 
 void SynthPlugin::setProgram(int32 program) {
     if (program < 0 || program >= kNumPrograms) return;
+    std::lock_guard lock(programMutex);
+    selectProgram(program);
+}
+
+// The values are applied, not stored back: storing through the current index would put them
+// into whichever program another thread had made current in the meantime.
+void SynthPlugin::selectProgram(int32 program) {
     allNotesOff();
     AudioEffect::setProgram(program);
     currentProgram.store(program);
     for (int id = 0; id < kNumParams; ++id) {
-        setParameter(id, atomicLoad(programs[program].values[id]));
+        applyValue(static_cast<ParamId>(id), atomicLoad(programs[program].values[id]));
     }
 }
 
-vst::int32 SynthPlugin::getProgram() { return currentProgram.load(); }
+void SynthPlugin::reapplyCurrentProgram() {
+    selectProgram(currentProgram.load());
+}
+
+vst::int32 SynthPlugin::getProgram() {
+    return currentProgram.load();
+}
 
 void SynthPlugin::setProgramName(const char* name) {
     if (name == nullptr) return;
-    std::lock_guard lock(namesMutex);
+    std::lock_guard lock(programMutex);
     copyString(programs[currentProgram.load()].name, name);
 }
 
 void SynthPlugin::getProgramName(char* name) {
     if (name == nullptr) return;
-    std::lock_guard lock(namesMutex);
+    std::lock_guard lock(programMutex);
     copyString(name, programs[currentProgram.load()].name, vst::kProgramNameSize);
 }
 
 bool SynthPlugin::getProgramNameIndexed(int32 /*category*/, int32 index, char* text) {
     if (text == nullptr || index < 0 || index >= kNumPrograms) return false;
-    std::lock_guard lock(namesMutex);
+    std::lock_guard lock(programMutex);
     copyString(text, programs[index].name, vst::kProgramNameSize);
     return true;
 }
 
 bool SynthPlugin::copyProgram(int32 destination) {
     if (destination < 0 || destination >= kNumPrograms) return false;
+    std::lock_guard lock(programMutex);
     const int32 source = currentProgram.load();
     if (destination == source) return true;
     for (int id = 0; id < kNumParams; ++id) {
         atomicStore(programs[destination].values[id], atomicLoad(programs[source].values[id]));
     }
-    std::lock_guard lock(namesMutex);
     std::memcpy(programs[destination].name, programs[source].name, SynthProgram::kNameSize);
     return true;
 }
@@ -172,42 +203,58 @@ bool SynthPlugin::copyProgram(int32 destination) {
 // ---- set-up -------------------------------------------------------------------------------
 
 void SynthPlugin::setSampleRate(float rate) {
-    const int32_t requested = wholeRate(rate);
-    const int32_t stored = wholeRate(sampleRate.load());
-    if (requested == stored || requested == 0) {
-        setProgram(getProgram());
-        fillControllerMap();
-        return;
+    int code = 0;
+    {
+        std::lock_guard lock(programMutex);
+        const int32_t requested = wholeRate(rate);
+        const int32_t stored = wholeRate(sampleRate.load());
+        if (requested == stored || requested == 0) {
+            reapplyCurrentProgram();
+            fillControllerMap();
+            return;
+        }
+        // No block may run between the re-initialisation and the program's values being
+        // handed over again: it would play the bare engine (full output level, effects off).
+        renderGuard.enter();
+        AudioEffect::setSampleRate(rate);
+        sampleRate.store(rate);
+        code = engine.initSampleRate(requested);
+        engineReady.store(code == 0);
+        if (code == 0) {
+            reapplyCurrentProgram();
+            fillControllerMap();
+        } else {
+            notesStale.store(true);
+        }
+        renderGuard.leave();
     }
-    // No block may run between the re-initialisation and the program's values being handed
-    // over again: it would play the bare engine (full output level, effects off).
-    renderGuard.enter();
-    AudioEffect::setSampleRate(rate);
-    sampleRate.store(rate);
-    const int code = engine.initSampleRate(requested);
-    if (code == 0) {
-        setProgram(getProgram());
-        fillControllerMap();
-    }
-    renderGuard.leave();
+    // The message box waits for the user; no other host thread waits with it.
     if (code != 0) platform::showFatalError(kFatalCaption, kUnsupportedRateText);
 }
 
-void SynthPlugin::setBlockSize(int32 blockSize) { AudioEffect::setBlockSize(blockSize); }
+void SynthPlugin::setBlockSize(int32 blockSize) {
+    AudioEffect::setBlockSize(blockSize);
+}
 
 void SynthPlugin::suspend() {}
 
 void SynthPlugin::resume() {
-    setProgram(getProgram());
+    {
+        std::lock_guard lock(programMutex);
+        reapplyCurrentProgram();
+    }
     wantEvents(1);
 }
 
 void SynthPlugin::fillControllerMap() {
     // The rows never change, but the audio thread may be reading them.
-    for (int i = 0; i < kNumMappedControllers; ++i) atomicStore(ccParamMap[i], kControllerParams[i]);
+    for (int i = 0; i < kNumMappedControllers; ++i)
+        atomicStore(ccParamMap[i], kControllerParams[i]);
 }
 
-void SynthPlugin::allNotesOff() { handOver.postAllNotesOff(); }
+void SynthPlugin::allNotesOff() {
+    handOver.postAllNotesOff();
+}
 
 // ---- audio --------------------------------------------------------------------------------
 
@@ -221,19 +268,60 @@ void SynthPlugin::applyPendingChanges() {
     });
 }
 
+void SynthPlugin::dropWaitingNotes() {
+    TimedEvent dropped;
+    while (engine.events.pop(dropped)) {
+    }
+    engine.current = TimedEvent{};
+    engine.waited = 0;
+    takeEditorEvents(false);
+}
+
+void SynthPlugin::takeEditorEvents(bool play) {
+    TimedEvent event;
+    while (editorEvents.pop(event)) {
+        if (play) engine.addEvent(event);
+    }
+}
+
+void SynthPlugin::noteBlockLength(int32 sampleFrames) {
+    int32 largest = largestBlock.load(std::memory_order_relaxed);
+    while (sampleFrames > largest &&
+           !largestBlock.compare_exchange_weak(largest, sampleFrames, std::memory_order_relaxed)) {
+    }
+}
+
+// An event's offset names a frame of the coming block. One far beyond it would hold up every
+// later event for as long (the queue is first in, first out), so offsets are kept inside the
+// longest block the host has announced or rendered.
+vst::int32 SynthPlugin::lastFrameOfBlock() const {
+    const int32 announced = std::min(getBlockSize(), kLargestAnnouncedBlock);
+    const int32 frames = std::max(announced, largestBlock.load(std::memory_order_relaxed));
+    return frames > 0 ? frames - 1 : 0;
+}
+
 template <bool kAdd>
 void SynthPlugin::render(float** outputs, int32 sampleFrames) {
     if (outputs == nullptr || outputs[0] == nullptr || outputs[1] == nullptr) return;
+    noteBlockLength(sampleFrames);
+    if (notesStale.exchange(false)) dropWaitingNotes();
+    // A host that plays its buffers again must not hear its last block repeated while this one
+    // is silent; adding leaves them as they are.
+    const auto silence = [&] {
+        if constexpr (!kAdd) {
+            for (int32 i = 0; i < sampleFrames; ++i)
+                outputs[0][i] = outputs[1][i] = 0.0f;
+        }
+    };
     if (!renderGuard.tryEnter()) {
         // The engine is being re-initialised on another thread: this block is silent.
-        if constexpr (!kAdd) {
-            for (int32 i = 0; i < sampleFrames; ++i) outputs[0][i] = outputs[1][i] = 0.0f;
-        }
+        silence();
         return;
     }
     if (engine.ready) {
         const DenormalsOff denormalsOff;
         applyPendingChanges();
+        takeEditorEvents(true);
         float left = 0.0f;
         float right = 0.0f;
         for (int32 i = 0; i < sampleFrames; ++i) {
@@ -246,6 +334,9 @@ void SynthPlugin::render(float** outputs, int32 sampleFrames) {
                 outputs[1][i] = right;
             }
         }
+    } else {
+        takeEditorEvents(false);
+        silence();
     }
     renderGuard.leave();
 }
@@ -261,7 +352,12 @@ void SynthPlugin::processReplacing(float** /*inputs*/, float** outputs, int32 sa
 // ---- MIDI ---------------------------------------------------------------------------------
 
 vst::int32 SynthPlugin::processEvents(vst::VstEvents* events) {
+    if (notesStale.exchange(false)) dropWaitingNotes();
     if (events == nullptr || events->numEvents <= 0) return 1;
+    // Notes that arrive while the engine cannot play them are dropped rather than queued: they
+    // would sound, note-offs lost, once it can.
+    const bool queueNotes = engineReady.load();
+    const int32 lastFrame = lastFrameOfBlock();
     // The record declares two pointers; the host allocates as many as numEvents.
     vst::VstEvent* const* list = events->events;
     for (int32 i = 0; i < events->numEvents; ++i) {
@@ -274,14 +370,20 @@ vst::int32 SynthPlugin::processEvents(vst::VstEvents* events) {
         if (kind == 0x80 || kind == 0x90) {
             if (data1 > kHighestNote) continue;
             const bool noteOn = kind == 0x90 && data2 != 0;
-            engine.addEvent(noteOn ? TimedEvent::kNoteOn : TimedEvent::kNoteOff, data1, 0.0,
-                            data2, midi->deltaFrames);
+            if (queueNotes) {
+                engine.addEvent(noteOn ? TimedEvent::kNoteOn : TimedEvent::kNoteOff, data1, 0.0,
+                                data2, std::clamp(midi->deltaFrames, 0, lastFrame));
+            }
+            notifyKey(data1, noteOn);
         } else if (kind == 0xB0) {
             const float value = static_cast<float>(data2) * kControllerScale;
             if (data1 == kControllerOutput) {
                 setParameter(kOutput, value);
             } else if (data1 == kControllerAllNotesOff) {
                 allNotesOff();
+                for (int note = kFirstKeyboardNote; note <= kLastKeyboardNote; ++note) {
+                    notifyKey(note, false);
+                }
             } else if (data1 >= kFirstMappedController &&
                        data1 < kFirstMappedController + kNumMappedControllers) {
                 setParameter(atomicLoad(ccParamMap[data1 - kFirstMappedController]), value);
@@ -289,6 +391,28 @@ vst::int32 SynthPlugin::processEvents(vst::VstEvents* events) {
         }
     }
     return 1;
+}
+
+// Asked for every note: the user-interface thread may open or close the window between two.
+void SynthPlugin::notifyKey(int note, bool on) {
+    AEffEditor* editor = getEditor();
+    if (editor == nullptr || !editor->isOpen()) return;
+    if (on) {
+        editor->keyOn(note);
+    } else {
+        editor->keyOff(note);
+    }
+}
+
+bool SynthPlugin::queueEditorEvent(const TimedEvent& event) {
+    const bool noteOn = event.type == TimedEvent::kNoteOn;
+    if (!noteOn && event.type != TimedEvent::kNoteOff) return false;
+    if (event.data1 < 0 || event.data1 > kHighestNote) return false;
+    if (event.data2 < (noteOn ? 1 : 0) || event.data2 > kHighestVelocity) return false;
+    if (!engineReady.load()) return false;
+    TimedEvent note = event;
+    note.deltaFrames = std::clamp(event.deltaFrames, 0, lastFrameOfBlock());
+    return editorEvents.push(note);
 }
 
 // ---- identity -----------------------------------------------------------------------------
@@ -315,7 +439,9 @@ bool SynthPlugin::getProductString(char* text) {
     return true;
 }
 
-vst::int32 SynthPlugin::getVendorVersion() { return kVendorVersion; }
+vst::int32 SynthPlugin::getVendorVersion() {
+    return kVendorVersion;
+}
 
 vst::int32 SynthPlugin::canDo(const char* text) {
     if (text == nullptr) return -1;

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <mutex>
 
+#include "dsp/TimedEvent.h"
 #include "engine/ParamId.h"
 #include "engine/SynthEngine.h"
 #include "plugin/DerivedParams.h"
+#include "plugin/EditorEventRing.h"
 #include "plugin/ParameterHandOver.h"
 #include "plugin/RenderGuard.h"
 #include "plugin/SynthProgram.h"
@@ -21,9 +23,14 @@ namespace zilvar {
 // back (program values, displays) is updated at once by the calling thread; what the engine
 // needs reaches it through a lock-free hand-over that the audio thread applies at the start of
 // each block. The engine itself is touched by the audio thread only, except by a sample-rate
-// change, which waits for the block in progress while the audio thread renders silence.
+// change, which waits for the block in progress while the audio thread renders silence. Program
+// selection, copies, names and sample-rate changes are serialised among the host's threads by a
+// lock that the audio thread never takes.
+//
+// The editor, if one sits in the editor slot, is told of every parameter change and, while its
+// window is open, of every note that arrives; both may happen on the audio thread.
 class SynthPlugin : public AudioEffectX {
-public:
+  public:
     static constexpr int32 kNumPrograms = 32;
     static constexpr int32 kNumOutputs = 2;
     static constexpr int32 kUniqueId = vst::fourCharCode("ZvB1");
@@ -63,12 +70,31 @@ public:
     int32 getVendorVersion() override;
     int32 canDo(const char* text) override;
 
-private:
+    // The on-screen keyboard's way into the engine's event queue, from the editor's thread (one
+    // producer). A note on (type 1, velocity 1..127) or note off (type 2, velocity 0..127) for
+    // notes 0..96; the audio thread hands it to the engine at the start of its next block,
+    // before frame 0. False when the event is not a note, the hand-over is full, or the engine
+    // is not ready (nothing played then may sound later).
+    bool queueEditorEvent(const TimedEvent& event);
+
+  private:
     template <bool kAdd>
     void render(float** outputs, int32 sampleFrames);
     void applyPendingChanges();
     void fillControllerMap();
     void allNotesOff();
+    // Derive, hand to the engine and tell the editor; stores nothing in the bank.
+    void applyValue(ParamId id, float value);
+    // Both with programMutex held.
+    void selectProgram(int32 program);
+    void reapplyCurrentProgram();
+    // Audio thread: what setSampleRate's refusal left waiting must never sound later.
+    void dropWaitingNotes();
+    void takeEditorEvents(bool play);
+    void noteBlockLength(int32 sampleFrames);
+    // The last frame an event of the coming block can name.
+    int32 lastFrameOfBlock() const;
+    void notifyKey(int note, bool on);
 
     DerivedParams derived{};
     SynthEngine engine;
@@ -84,8 +110,16 @@ private:
     // The audio thread's own record of what the engine was last given (the oscillator tunings
     // need the partner parameter's value).
     DerivedParams appliedDerived{};
-    // Program names are read and written by host threads only, never by the audio thread.
-    std::mutex namesMutex;
+    // Held by the host-thread program and rate operations, never by the audio thread: a
+    // selection copies 29 values that another selection must not interleave with.
+    std::mutex programMutex;
+
+    EditorEventRing editorEvents;
+    // The engine's readiness for the threads that must not read the engine itself.
+    std::atomic<bool> engineReady{false};
+    // Set when a rate is refused: the notes queued until then are dropped by the audio thread.
+    std::atomic<bool> notesStale{false};
+    std::atomic<int32> largestBlock{0};
 };
 
 // The entry point's work: ask the host for its version, create the plug-in, hand out its record.

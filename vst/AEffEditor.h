@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "vst/AudioEffect.h"
 #include "vst/VstAbi.h"
 
@@ -31,16 +33,18 @@ class AEffEditor {
     // on Linux.
     virtual bool open(void* parent) {
         slotParentWindow = parent;
-        slotOpen = true;
+        slotOpen.store(true, std::memory_order_release);
         return true;
     }
     virtual void close() {
-        slotOpen = false;
+        slotOpen.store(false, std::memory_order_release);
         slotParentWindow = nullptr;
     }
     // Sent regularly by the host on its user-interface thread while the window is open.
     virtual void idle() {}
-    virtual bool isOpen() const { return slotOpen; }
+    // The audio thread asks this before every key notification while the user-interface thread
+    // opens and closes the window, hence the atomic.
+    virtual bool isOpen() const { return slotOpen.load(std::memory_order_acquire); }
 
     // Notifications from the effect. They may arrive on any host thread, the audio thread
     // included, so an editor only stores values and flags here and draws in idle().
@@ -54,7 +58,7 @@ class AEffEditor {
   private:
     AudioEffect* slotOwner;
     void* slotParentWindow = nullptr;
-    bool slotOpen = false;
+    std::atomic<bool> slotOpen{false};
 };
 
 }  // namespace zilvar

@@ -61,11 +61,12 @@ void AudioEffect::processReplacing(float**, float** outputs, int32 sampleFrames)
 }
 
 void AudioEffect::setProgram(int32 program) {
-    if (program >= 0 && program < effectRecord.numPrograms) storedProgram = program;
+    if (program >= 0 && program < effectRecord.numPrograms)
+        storedProgram.store(program, std::memory_order_relaxed);
 }
 
 AudioEffect::int32 AudioEffect::getProgram() {
-    return storedProgram;
+    return storedProgram.load(std::memory_order_relaxed);
 }
 
 void AudioEffect::setProgramName(const char*) {}
@@ -87,11 +88,11 @@ void AudioEffect::getParameterName(int32, char* text) {
 }
 
 void AudioEffect::setSampleRate(float sampleRate) {
-    storedSampleRate = sampleRate;
+    storedSampleRate.store(sampleRate, std::memory_order_relaxed);
 }
 
 void AudioEffect::setBlockSize(int32 blockSize) {
-    storedBlockSize = blockSize;
+    storedBlockSize.store(blockSize, std::memory_order_relaxed);
 }
 
 void AudioEffect::suspend() {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <limits>
 
 #include "vst/VstAbi.h"
@@ -72,8 +73,8 @@ class AudioEffect {
 
     virtual int32 getVendorVersion();
 
-    float getSampleRate() const { return storedSampleRate; }
-    int32 getBlockSize() const { return storedBlockSize; }
+    float getSampleRate() const { return storedSampleRate.load(std::memory_order_relaxed); }
+    int32 getBlockSize() const { return storedBlockSize.load(std::memory_order_relaxed); }
     int32 getNumPrograms() const { return effectRecord.numPrograms; }
     int32 getNumParams() const { return effectRecord.numParams; }
 
@@ -138,9 +139,11 @@ class AudioEffect {
 
     vst::AEffect effectRecord{};
     vst::HostCallback hostEntry;
-    float storedSampleRate = kDefaultSampleRate;
-    int32 storedBlockSize = kDefaultBlockSize;
-    int32 storedProgram = 0;
+    // Hosts set and read these from several threads at once (the audio thread included); each
+    // is one value on its own, so relaxed atomics are all the ordering they need.
+    std::atomic<float> storedSampleRate{kDefaultSampleRate};
+    std::atomic<int32> storedBlockSize{kDefaultBlockSize};
+    std::atomic<int32> storedProgram{0};
     AEffEditor* editorSlot = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -11,12 +12,12 @@ namespace zilvar::test {
 namespace {
 
 TEST_F(PluginTest, DefaultProgramDisplaysAt44100) {
-    const char* expected[29] = {"Saw 1",  "+0",     "+0",   "0.00",  "0.0",    "Saw 1", "+0",
-                                "+0",     "0.00",   "0.0",  "50:50", "Normal", "50",    "Classic",
-                                "0.0",    "50.0",   "+0.0", "5",     "Off",    "50.0",  "50.0",
-                                "0.0",    "FX Off", "251",  "0.17",  "100.0",  "0.0",   "50.0",
-                                "50.0"};
-    for (int i = 0; i < 29; ++i) EXPECT_EQ(plugin.display(i), expected[i]) << "parameter " << i;
+    const char* expected[29] = {
+        "Saw 1", "+0",     "+0",     "0.00",    "0.0",  "Saw 1", "+0",   "+0",   "0.00", "0.0",
+        "50:50", "Normal", "50",     "Classic", "0.0",  "50.0",  "+0.0", "5",    "Off",  "50.0",
+        "50.0",  "0.0",    "FX Off", "251",     "0.17", "100.0", "0.0",  "50.0", "50.0"};
+    for (int i = 0; i < 29; ++i)
+        EXPECT_EQ(plugin.display(i), expected[i]) << "parameter " << i;
 }
 
 TEST_F(PluginTest, NamesAndLabelsAreCopiedWhole) {
@@ -34,11 +35,11 @@ TEST_F(PluginTest, DisplaysFollowTheConvertedValues) {
         float value;
         const char* display;
     } cases[] = {
-        {12, 0.0f, "50"},     {12, 0.5f, "1288"},    {12, 1.0f, "5000"},  {17, 0.0f, "5"},
-        {23, 1.0f, "1000"},   {3, 0.005f, "0.00"},   {3, 1.0f, "5.00"},   {18, 0.5f, "Off"},
-        {18, 0.51f, "On"},    {1, 0.5625f, "+2"},    {0, 1.0f, "Squ 6"},  {5, 0.4f, "Saw 5"},
+        {12, 0.0f, "50"},      {12, 0.5f, "1288"},   {12, 1.0f, "5000"},      {17, 0.0f, "5"},
+        {23, 1.0f, "1000"},    {3, 0.005f, "0.00"},  {3, 1.0f, "5.00"},       {18, 0.5f, "Off"},
+        {18, 0.51f, "On"},     {1, 0.5625f, "+2"},   {0, 1.0f, "Squ 6"},      {5, 0.4f, "Saw 5"},
         {22, 1.0f, "Flg/Dly"}, {22, 1.2f, ""},       {11, 0.75f, "Ring Mod"}, {10, 0.0f, "100:0"},
-        {26, 0.0f, "-100.0"}, {16, 1.0f, "+100.0"},  {24, 1.0f, "2.50"},
+        {26, 0.0f, "-100.0"},  {16, 1.0f, "+100.0"}, {24, 1.0f, "2.50"},
     };
     for (const auto& c : cases) {
         plugin.set(c.index, c.value);
@@ -64,18 +65,66 @@ TEST_F(PluginTest, IndicesOutsideTheSetAreRefusedQuietly) {
     EXPECT_STREQ(name, "untouched");
     plugin.set(29, 0.3f);
     plugin.set(-5, 0.3f);
-    for (int i = 0; i < 29; ++i) EXPECT_EQ(plugin.get(i), kParamDefaults[i]) << i;
+    for (int i = 0; i < 29; ++i)
+        EXPECT_EQ(plugin.get(i), kParamDefaults[i]) << i;
 }
 
 TEST_F(PluginTest, NonFiniteValuesAreIgnoredAndOutOfRangeOnesStored) {
-    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                      -std::numeric_limits<float>::infinity()}) {
+    for (float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
         plugin.set(28, bad);
         EXPECT_EQ(plugin.get(28), 0.5f);
     }
     plugin.set(14, 3.0f);
     EXPECT_EQ(plugin.get(14), 3.0f);
     EXPECT_EQ(plugin.display(14), "300.0");
+}
+
+// Hosts size display buffers for the interface's 8 characters and a terminator. Whatever the
+// value, nothing is written past them, and a number that does not fit in full is shown in
+// exponent form rather than cut into a different number.
+TEST_F(PluginTest, DisplaysFitEightCharactersAndStayTrue) {
+    constexpr std::size_t kDisplay = 9;
+    constexpr std::size_t kGuard = 16;
+    const float max = std::numeric_limits<float>::max();
+    for (float value : {0.0f, 0.5f, 1.0f, -2.0f, 3.0f, 1e30f, -1e30f, max, -max, 1e5f, -99.0f}) {
+        for (int i = 0; i < kNumParams; ++i) {
+            plugin.set(i, value);
+            unsigned char buffer[kDisplay + kGuard];
+            std::memset(buffer, 0x7E, sizeof(buffer));
+            plugin.dispatch(vst::effGetParamDisplay, i, 0, buffer);
+            EXPECT_NE(std::memchr(buffer, '\0', kDisplay), nullptr) << i << " at " << value;
+            for (std::size_t g = kDisplay; g < sizeof(buffer); ++g) {
+                ASSERT_EQ(buffer[g], 0x7E) << "parameter " << i << " at " << value;
+            }
+        }
+    }
+
+    const struct {
+        int index;
+        float value;
+        const char* shown;
+    } cases[] = {
+        {kModDepth1, 1e30f, "1.00e+32"},
+        {kModDepth1, -1e30f, "-1.0e+32"},
+        {kVcfCut, 99999.99f, "1.00e+07"},
+        {kOutput, 9999.0f, "999900.0"},
+        {kFxFeedback, -1e30f, "-2.0e+32"},
+        {kEnvMod, 1e30f, "+1.0e+32"},
+        {kVco1Det, 1e30f, "+2.1e+09"},
+        {kVco1Trn, -1e30f, "-2.1e+07"},
+        {kVcoBal, 1e30f, ""},
+        {kVcoBal, 5.0f, "-400:500"},
+        {kVco1Wave, 1e30f, ""},
+        {kVco1Wave, 100.0f, "Squ 996"},
+        {kDecay, 1e30f, "48695774"},
+        {kLfo1Frq, 1e30f, "inf"},
+    };
+    for (const auto& c : cases) {
+        plugin.set(c.index, c.value);
+        EXPECT_EQ(plugin.display(c.index), c.shown) << c.index << " at " << c.value;
+    }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 namespace zilvar::test {
 namespace {
 
-double cents(double measured, double expected) { return 1200.0 * std::log2(measured / expected); }
+double cents(double measured, double expected) {
+    return 1200.0 * std::log2(measured / expected);
+}
 
 // Oscillator 1 alone on the sine wave, filter open: the output's zero crossings give its pitch.
 TEST_F(PluginTest, NotesSoundAtTheirPitchWithTransposeAndDetune) {
@@ -21,9 +23,9 @@ TEST_F(PluginTest, NotesSoundAtTheirPitchWithTransposeAndDetune) {
     } cases[] = {
         {69, 0.5f, 0.5f, 440.0},
         {57, 0.5f, 0.5f, 220.0},
-        {45, 1.0f, 0.5f, 220.0},                                   // +12 semitones
-        {69, 0.5f, 0.75f, 440.0 * std::pow(2.0, 50.0 / 1200.0)},   // +50 cents
-        {69, 0.0f, 0.0f, 440.0 * std::pow(2.0, -1300.0 / 1200.0)}, // -12 semitones, -100 cents
+        {45, 1.0f, 0.5f, 220.0},                                    // +12 semitones
+        {69, 0.5f, 0.75f, 440.0 * std::pow(2.0, 50.0 / 1200.0)},    // +50 cents
+        {69, 0.0f, 0.0f, 440.0 * std::pow(2.0, -1300.0 / 1200.0)},  // -12 semitones, -100 cents
     };
     plugin.set(0, 1.0f);   // VCO1 Wave: the sine
     plugin.set(10, 0.0f);  // VCO Bal: oscillator 1 only

@@ -15,12 +15,14 @@ inline Library& pluginLibrary() {
 
 // A fresh plug-in from the built library, opened as a host opens it.
 class PluginTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_NE(plugin.get(), nullptr) << "could not load " ZILVAR_PLUGIN_PATH; }
+  protected:
+    void SetUp() override {
+        ASSERT_NE(plugin.get(), nullptr) << "could not load " ZILVAR_PLUGIN_PATH;
+    }
 
     std::vector<float> playNote(int note, int velocity, int frames) {
-        plugin.sendMidi({{0, 0x90, static_cast<unsigned char>(note),
-                          static_cast<unsigned char>(velocity)}});
+        plugin.sendMidi(
+            {{0, 0x90, static_cast<unsigned char>(note), static_cast<unsigned char>(velocity)}});
         return plugin.renderMono(frames);
     }
 

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,11 +18,11 @@
 
 namespace zilvar::test {
 
-// What the host callback records and how it answers.
+// What the host callback records and how it answers. Tests call in from several threads.
 struct HostState {
     vst::intptr version = 2400;
-    int wantMidiCalls = 0;
-    int automateCalls = 0;
+    std::atomic<int> wantMidiCalls{0};
+    std::atomic<int> automateCalls{0};
 };
 
 inline thread_local HostState* currentHost = nullptr;
@@ -34,15 +34,21 @@ inline vst::intptr hostCallback(vst::AEffect* effect, vst::int32 opcode, vst::in
                           : currentHost;
     if (host == nullptr) return 0;
     switch (opcode) {
-        case vst::audioMasterVersion: return host->version;
-        case vst::audioMasterWantMidi: host->wantMidiCalls += value == 1 ? 1 : 0; return 1;
-        case vst::audioMasterAutomate: ++host->automateCalls; return 1;
-        default: return 0;
+        case vst::audioMasterVersion:
+            return host->version;
+        case vst::audioMasterWantMidi:
+            host->wantMidiCalls += value == 1 ? 1 : 0;
+            return 1;
+        case vst::audioMasterAutomate:
+            ++host->automateCalls;
+            return 1;
+        default:
+            return 0;
     }
 }
 
 class Library {
-public:
+  public:
     explicit Library(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
     ~Library() {
         if (handle != nullptr) dlclose(handle);
@@ -52,17 +58,16 @@ public:
 
     bool loaded() const { return handle != nullptr; }
     vst::EntryProc entry(const char* name) const {
-        return handle == nullptr ? nullptr
-                                 : reinterpret_cast<vst::EntryProc>(dlsym(handle, name));
+        return handle == nullptr ? nullptr : reinterpret_cast<vst::EntryProc>(dlsym(handle, name));
     }
 
-private:
+  private:
     void* handle;
 };
 
 // One plug-in instance, closed with effClose at the end of its life.
 class Plugin {
-public:
+  public:
     Plugin(vst::EntryProc entry, HostState& state) : host(state) {
         currentHost = &host;
         effect = entry != nullptr ? entry(hostCallback) : nullptr;
@@ -153,14 +158,14 @@ public:
         return all;
     }
 
-private:
+  private:
     HostState& host;
     vst::AEffect* effect = nullptr;
 };
 
 // Captures what the code under test writes to standard error.
 class StderrCapture {
-public:
+  public:
     StderrCapture() : file(std::tmpfile()), saved(dup(2)) {
         std::fflush(stderr);
         dup2(fileno(file), 2);
@@ -174,7 +179,8 @@ public:
         std::rewind(file);
         char buffer[512];
         std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, n);
+        while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+            text.append(buffer, n);
         return text;
     }
     ~StderrCapture() {
@@ -182,7 +188,7 @@ public:
         std::fclose(file);
     }
 
-private:
+  private:
     std::FILE* file;
     int saved;
 };

@@ -33,8 +33,13 @@ TEST_F(PluginTest, RecordAsTheHostFindsIt) {
     EXPECT_EQ(e.numParams, 29);
     EXPECT_EQ(e.numInputs, 0);
     EXPECT_EQ(e.numOutputs, 2);
-    // Replacing and synth; no editor yet, no VU, no clip.
-    EXPECT_EQ(e.flags, vst::effFlagsCanReplacing | vst::effFlagsIsSynth);
+    // Replacing and synth, no VU, no clip; the editor bit is set exactly when there is an editor
+    // to ask for its rectangle (0x111 once the library creates one).
+    vst::ERect* rect = nullptr;
+    const bool hasEditor =
+        plugin.dispatch(vst::effEditGetRect, 0, 0, &rect) == 1 && rect != nullptr;
+    EXPECT_EQ(e.flags, vst::effFlagsCanReplacing | vst::effFlagsIsSynth |
+                           (hasEditor ? vst::effFlagsHasEditor : 0));
     EXPECT_EQ(e.initialDelay, 0);
     EXPECT_EQ(e.realQualities, 0);
     EXPECT_EQ(e.offQualities, 0);
@@ -61,9 +66,8 @@ TEST_F(PluginTest, CanDoAnswersOnlyItsTwoTextsExactly) {
     const struct {
         const char* text;
         vst::intptr answer;
-    } cases[] = {{"receiveVstEvents", 1},      {"receiveVstMidiEvent", 1},
-                 {"sendVstEvents", -1},        {"receiveVstMidiEventX", -1},
-                 {"receivevstevents", -1},     {"", -1}};
+    } cases[] = {{"receiveVstEvents", 1},      {"receiveVstMidiEvent", 1}, {"sendVstEvents", -1},
+                 {"receiveVstMidiEventX", -1}, {"receivevstevents", -1},   {"", -1}};
     for (const auto& c : cases) {
         EXPECT_EQ(plugin.dispatch(vst::effCanDo, 0, 0, const_cast<char*>(c.text)), c.answer)
             << '"' << c.text << '"';
@@ -88,7 +92,7 @@ TEST_F(PluginTest, TwoStereoOutputPinsAndNoInputs) {
 
 TEST_F(PluginTest, ResumeAsksTheHostForMidi) {
     plugin.resume();
-    EXPECT_EQ(host.wantMidiCalls, 1);
+    EXPECT_EQ(host.wantMidiCalls.load(), 1);
 }
 
 }  // namespace

@@ -154,14 +154,14 @@ TEST_F(PluginTest, HostStartUpThenOffAndOnAgain) {
     plugin.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
     plugin.dispatch(vst::effSetBlockSize, 0, 512);
     plugin.dispatch(vst::effMainsChanged, 0, 1);
-    EXPECT_EQ(host.wantMidiCalls, 1);
+    EXPECT_EQ(host.wantMidiCalls.load(), 1);
     expectReleased(releaseBy(plugin,
                              [&] {
                                  plugin.dispatch(vst::effMainsChanged, 0, 0);
                                  plugin.dispatch(vst::effMainsChanged, 0, 1);
                              }),
                    "off and on");
-    EXPECT_EQ(host.wantMidiCalls, 2);
+    EXPECT_EQ(host.wantMidiCalls.load(), 2);
     EXPECT_GT(noteLevel(plugin), 0.01) << "plays again";
 }
 

@@ -11,9 +11,9 @@ namespace {
 
 constexpr float kSentinel = 12.5f;
 
-// What a block does to buffers the host filled beforehand, and whether a note then sounds.
+// What a block writes over buffers the host filled beforehand, and whether a note then sounds.
 struct BlockResult {
-    bool untouched;
+    bool silent;
     double level;
 };
 
@@ -24,12 +24,12 @@ class SampleRateTest : public PluginTest {
         std::vector<float> left(4096, kSentinel), right(4096, kSentinel);
         float* outputs[2] = {left.data(), right.data()};
         plugin->processReplacing(plugin.get(), nullptr, outputs, 4096);
-        bool untouched = true;
+        bool silent = true;
         for (std::size_t i = 0; i < left.size(); ++i) {
-            untouched = untouched && left[i] == kSentinel && right[i] == kSentinel;
+            silent = silent && left[i] == 0.0f && right[i] == 0.0f;
         }
         plugin.sendMidi({{0, 0x80, 45, 0}});
-        return {untouched, untouched ? 0.0 : rms(left)};
+        return {silent, rms(left)};
     }
 
     std::string setRate(float rate) {
@@ -51,7 +51,7 @@ TEST_F(SampleRateTest, SupportedRatesPlayAndOthersAreRefusedWithTheMessage) {
         const std::string message = setRate(c.rate);
         const BlockResult block = playBlock();
         EXPECT_EQ(message, c.plays ? "" : kRefusal) << c.rate;
-        EXPECT_EQ(block.untouched, !c.plays) << c.rate;
+        EXPECT_EQ(block.silent, !c.plays) << c.rate;
         if (c.plays) {
             EXPECT_GT(block.level, 0.01) << c.rate;
         }
@@ -61,7 +61,7 @@ TEST_F(SampleRateTest, SupportedRatesPlayAndOthersAreRefusedWithTheMessage) {
 TEST_F(SampleRateTest, TheSameRefusedRateAgainShowsNoMessageAndStaysSilent) {
     EXPECT_EQ(setRate(32000.0f), kRefusal);
     EXPECT_EQ(setRate(32000.0f), "");
-    EXPECT_TRUE(playBlock().untouched);
+    EXPECT_TRUE(playBlock().silent);
     EXPECT_EQ(setRate(44100.0f), "");
     EXPECT_GT(playBlock().level, 0.01);
 }
