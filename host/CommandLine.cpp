@@ -85,7 +85,23 @@ bool ArgumentParser::option(std::string_view name, std::optional<std::string_vie
         o.bankPath = text;
         return true;
     }
-    if (!render) return fail("unknown option for info: " + std::string(name));
+    const bool editor = o.command == HostOptions::Command::kEditor;
+    if (editor && name == "--screenshot") {
+        if (!value(name, inlineValue, text)) return false;
+        if (text.empty()) return fail("--screenshot needs a value");
+        o.screenshotPath = text;
+        return true;
+    }
+    if (editor && name == "--audio") {
+        if (inlineValue) return fail("--audio takes no value");
+        o.audio = true;
+        return true;
+    }
+    const bool editorTakes = name == "--seconds" || name == "--program" || name == "--set";
+    if (!render && !(editor && editorTakes)) {
+        return fail(std::string("unknown option for ") + (editor ? "editor: " : "info: ") +
+                    std::string(name));
+    }
     if (name == "--out" || name == "--midi" || name == "--pattern") {
         if (!value(name, inlineValue, text)) return false;
         if (text.empty()) return fail(std::string(name) + " needs a value");
@@ -146,6 +162,8 @@ ParseOutcome ArgumentParser::run() {
         o.command = HostOptions::Command::kInfo;
     } else if (command == "render") {
         o.command = HostOptions::Command::kRender;
+    } else if (command == "editor") {
+        o.command = HostOptions::Command::kEditor;
     } else {
         fail("unknown command '" + command + "'");
         return outcome_;
@@ -200,6 +218,9 @@ std::string usageText() {
            "  zilvar-host render LIB --out FILE.wav [--midi FILE.mid | --pattern NAME]\n"
            "              [--seconds N] [--tail N] [--rate R] [--block B] [--bank FILE.fxb]\n"
            "              [--program N] [--set NAME=VALUE ...]\n"
+           "  zilvar-host editor LIB [--seconds N] [--screenshot FILE.png] [--audio]\n"
+           "              [--rate R] [--block B] [--bank FILE.fxb] [--program N]\n"
+           "              [--set NAME=VALUE ...]\n"
            "\n"
            "info prints the plug-in's identity, record, parameters, programs and canDo answers.\n"
            "render plays a MIDI file, or a built-in pattern (default: demo), through the plug-in\n"
@@ -210,7 +231,11 @@ std::string usageText() {
            "--block 512.\n"
            "--bank stores every program of a regular VST 2 bank file in the plug-in first (then\n"
            "--program picks one, --set adjusts it); info --bank with no LIB lists the file's\n"
-           "programs. A bank that is damaged or made for another plug-in is refused whole.\n";
+           "programs. A bank that is damaged or made for another plug-in is refused whole.\n"
+           "editor opens the plug-in's editor in an X11 window and idles it 30 times a second,\n"
+           "for N seconds or, without --seconds, until the window is closed (one second when a\n"
+           "screenshot is asked for). --screenshot writes what the window shows as PNG before\n"
+           "the editor closes; --audio plays the demo pattern on a second thread meanwhile.\n";
 }
 
 }  // namespace zilvar

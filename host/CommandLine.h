@@ -13,7 +13,7 @@ struct ParamSetting {
 };
 
 struct HostOptions {
-    enum class Command { kHelp, kInfo, kRender };
+    enum class Command { kHelp, kInfo, kRender, kEditor };
 
     Command command = Command::kHelp;
     std::string library;
@@ -27,6 +27,8 @@ struct HostOptions {
     std::optional<int> program;
     std::string bankPath;  // a regular bank (.fxb) stored into the plug-in before anything else
     std::vector<ParamSetting> settings;
+    std::string screenshotPath;  // editor: a PNG of the window, written before it closes
+    bool audio = false;          // editor: render on a second thread while the window is open
 };
 
 struct ParseOutcome {

@@ -15,6 +15,9 @@ int runInfo(const HostOptions& options, std::ostream& out, std::ostream& err);
 
 // Reports go to out, the last line being the CPU time and real-time factor; errors go to err.
 // showProgress draws a bar on stderr.
+// Needs an X display; reports what it did on out, the last line naming the screenshot if any.
+int runEditor(const HostOptions& options, std::ostream& out, std::ostream& err);
+
 int runRender(const HostOptions& options, std::ostream& out, std::ostream& err, bool showProgress);
 
 }  // namespace zilvar

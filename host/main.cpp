@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
             return runInfo(options, std::cout, std::cerr);
         case HostOptions::Command::kRender:
             return runRender(options, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
+        case HostOptions::Command::kEditor:
+            return runEditor(options, std::cout, std::cerr);
         case HostOptions::Command::kHelp:
             break;
     }

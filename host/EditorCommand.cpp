@@ -1,0 +1,196 @@
+// The editor command: the plug-in's editor in a window of the host's, idled as a desktop host
+// idles it, optionally with audio running and a picture of the window at the end.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "host/BackgroundAudio.h"
+#include "host/BankLoader.h"
+#include "host/EditorHostWindow.h"
+#include "host/HostCommands.h"
+#include "host/HostedPlugin.h"
+#include "host/ParameterLookup.h"
+#include "host/PluginLibrary.h"
+#include "host/PngWriter.h"
+
+namespace zilvar {
+
+namespace {
+
+// Desktop hosts idle editors 20 to 60 times a second; the editor's timing is judged at this rate.
+constexpr int kIdlesPerSecond = 30;
+// Without --seconds a screenshot waits for this many idles, time for any editor to draw itself.
+constexpr int kScreenshotIdles = 30;
+// A rectangle larger than this is more likely garbage than an editor.
+constexpr int kMaxEditorSide = 8192;
+// The window size used while a plug-in does not tell its editor's before it is opened.
+constexpr int kFallbackWidth = 400;
+constexpr int kFallbackHeight = 300;
+
+struct EditorSize {
+    int width = 0;
+    int height = 0;
+    bool known() const { return width > 0 && height > 0; }
+};
+
+EditorSize askSize(HostedPlugin& plugin) {
+    vst::ERect* rect = nullptr;
+    if (plugin.dispatch(vst::effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr) return {};
+    const EditorSize size{rect->right - rect->left, rect->bottom - rect->top};
+    if (size.width > kMaxEditorSide || size.height > kMaxEditorSide) return {};
+    return size;
+}
+
+bool applyEditorSettings(HostedPlugin& plugin, const HostOptions& options, std::ostream& err) {
+    vst::AEffect& e = plugin.effect();
+    if (options.program) {
+        if (*options.program >= e.numPrograms) {
+            err << "zilvar-host: --program " << *options.program
+                << " is out of range (the plug-in has " << e.numPrograms << " programs)\n";
+            return false;
+        }
+        plugin.dispatch(vst::effSetProgram, 0, *options.program);
+    }
+    if (options.settings.empty()) return true;
+    std::vector<std::string> names;
+    for (int i = 0; i < std::min(e.numParams, 100000); ++i)
+        names.push_back(plugin.paramName(i));
+    for (const ParamSetting& s : options.settings) {
+        std::string error;
+        const int index = findParameter(names, s.key, error);
+        if (index < 0) {
+            err << "zilvar-host: --set " << s.key << ": " << error << "\n";
+            return false;
+        }
+        plugin.setParameter(index, s.value);
+    }
+    return true;
+}
+
+}  // namespace
+
+int runEditor(const HostOptions& options, std::ostream& out, std::ostream& err) {
+    std::string error;
+    BankReadResult bank;
+    if (!options.bankPath.empty()) {
+        bank = readBankFile(options.bankPath);
+        if (!bank.ok) {
+            err << "zilvar-host: " << bank.error << "\n";
+            return kExitFailure;
+        }
+    }
+    const std::unique_ptr<PluginLibrary> library = PluginLibrary::open(options.library, error);
+    std::unique_ptr<HostedPlugin> plugin;
+    if (library) {
+        plugin = HostedPlugin::create(library->entry(),
+                                      HostConfig{options.sampleRate, options.blockSize}, error);
+    }
+    if (!plugin) {
+        err << "zilvar-host: " << error << "\n";
+        return kExitFailure;
+    }
+    vst::AEffect& e = plugin->effect();
+    const std::string name = plugin->effectName();
+    if ((e.flags & vst::effFlagsHasEditor) == 0) {
+        err << "zilvar-host: \"" << name << "\" (" << options.library << ") has no editor\n";
+        return kExitFailure;
+    }
+    plugin->applyConfig();
+    plugin->resume();
+    if (bank.ok) {
+        if (!bankFits(*plugin, bank.bank, error)) {
+            err << "zilvar-host: " << options.bankPath << ": " << error << "\n";
+            return kExitFailure;
+        }
+        loadBank(*plugin, bank.bank);
+    }
+    if (!applyEditorSettings(*plugin, options, err)) return kExitUsage;
+
+    // Hosts ask before opening, and some plug-ins only know once the editor is open.
+    EditorSize size = askSize(*plugin);
+    auto window = EditorHostWindow::open(name.empty() ? options.library : name,
+                                         size.known() ? size.width : kFallbackWidth,
+                                         size.known() ? size.height : kFallbackHeight, error);
+    if (!window) {
+        err << "zilvar-host: cannot show the editor: " << error << "\n";
+        return kExitFailure;
+    }
+    out << "plug-in   \"" << name << "\" from " << options.library << "\n" << std::flush;
+
+    // Audio starts before the editor opens, as it does in a host that is already playing.
+    std::unique_ptr<BackgroundAudio> audio;
+    if (options.audio) {
+        audio = std::make_unique<BackgroundAudio>(e, options.sampleRate, options.blockSize);
+    }
+    if (plugin->dispatch(vst::effEditOpen, 0, 0, window->parentHandle()) == 0) {
+        err << "zilvar-host: \"" << name << "\" did not open its editor\n";
+        return kExitFailure;
+    }
+    const EditorSize opened = askSize(*plugin);
+    if (opened.known() && (opened.width != window->width() || opened.height != window->height())) {
+        window->resize(opened.width, opened.height);
+    }
+
+    // No --seconds and no screenshot: the editor stays until its window is closed.
+    const bool untilClosed = !options.seconds && options.screenshotPath.empty();
+    const long long idles = options.seconds
+                                ? std::max(1LL, std::llround(*options.seconds * kIdlesPerSecond))
+                                : kScreenshotIdles;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const auto tick = std::chrono::nanoseconds(1000000000LL / kIdlesPerSecond);
+    long long done = 0;
+    bool userClosed = false;
+    while (untilClosed || done < idles) {
+        plugin->dispatch(vst::effEditIdle);
+        ++done;
+        if (!window->pump()) {
+            userClosed = true;
+            break;
+        }
+        std::this_thread::sleep_until(start + done * tick);
+    }
+    const double openSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    std::vector<std::uint32_t> pixels;
+    bool captured = false;
+    if (!options.screenshotPath.empty() && !userClosed) captured = window->capture(pixels);
+    plugin->dispatch(vst::effEditClose);
+    const std::int64_t audioFrames = audio ? audio->framesRendered() : 0;
+    const std::int64_t nonFinite = audio ? audio->nonFiniteSamples() : 0;
+    audio.reset();
+    plugin->suspend();
+
+    char line[256];
+    std::snprintf(line, sizeof(line), "editor    %d x %d, %lld idles in %.2f s%s\n",
+                  window->width(), window->height(), done, openSeconds,
+                  userClosed ? ", closed by the user" : "");
+    out << line;
+    if (options.audio) {
+        out << "audio     " << audioFrames << " frames rendered on a second thread meanwhile\n";
+        if (nonFinite > 0) {
+            out << "warning   the plug-in produced " << nonFinite
+                << " samples that are not finite numbers\n";
+        }
+    }
+    if (!options.screenshotPath.empty()) {
+        if (!captured) {
+            err << "zilvar-host: cannot read the window for " << options.screenshotPath
+                << (userClosed ? " (it was closed)" : " (it is not wholly on the screen)") << "\n";
+            return kExitFailure;
+        }
+        if (!writePng(options.screenshotPath, window->width(), window->height(), pixels.data(),
+                      error)) {
+            err << "zilvar-host: " << error << "\n";
+            return kExitFailure;
+        }
+        out << "wrote     " << options.screenshotPath << ": " << window->width() << " x "
+            << window->height() << " pixels\n";
+    }
+    return kExitOk;
+}
+
+}  // namespace zilvar
