@@ -3,7 +3,6 @@
 // A small host for tests: loads the plug-in library the way hosts do (dlopen, VSTPluginMain,
 // dispatcher) and talks to it only through the AEffect record.
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SharedLibrary.h"
 #include "vst/VstAbi.h"
 
 namespace zilvar::test {
@@ -49,16 +49,17 @@ inline vst::intptr hostCallback(vst::AEffect* effect, vst::int32 opcode, vst::in
 
 class Library {
   public:
-    explicit Library(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
+    explicit Library(const char* path) : handle(openSharedLibrary(path)) {}
     ~Library() {
-        if (handle != nullptr) dlclose(handle);
+        if (handle != nullptr) closeSharedLibrary(handle);
     }
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
     bool loaded() const { return handle != nullptr; }
     vst::EntryProc entry(const char* name) const {
-        return handle == nullptr ? nullptr : reinterpret_cast<vst::EntryProc>(dlsym(handle, name));
+        return handle == nullptr ? nullptr
+                                 : reinterpret_cast<vst::EntryProc>(findSharedSymbol(handle, name));
     }
 
   private:

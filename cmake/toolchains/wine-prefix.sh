@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Makes and starts, or stops, the wine prefix that a Windows build's tests run in.
+#   wine-prefix.sh start PREFIX   create it once (about 15 s), then keep one server running
+#   wine-prefix.sh stop PREFIX    end the server and everything it runs
+# wine's background services keep the output descriptors of whichever program started them, and
+# ctest waits until every holder of a test's output has gone: they are only ever started from
+# here, with every descriptor on /dev/null.
+set -euo pipefail
+action=$1
+prefix=$2
+source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh" "$prefix"
+
+quiet() { "$@" </dev/null >/dev/null 2>&1 9>&-; }
+
+case "$action" in
+start)
+    mkdir -p "$prefix"
+    exec 9>"$prefix.lock"
+    flock 9  # tests started at once by ctest -j wait for the first to finish this
+    if [[ ! -f "$prefix/.zilvar-ready" ]]; then
+        quiet wineserver -p || true
+        quiet wine wineboot -i
+        # Windows are drawn off-screen with no X server (the null display driver), and a crash
+        # ends the program instead of opening a dialog that waits for a click.
+        quiet wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
+        quiet wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+        quiet wineserver -k || true
+        quiet wineserver -w || true
+        touch "$prefix/.zilvar-ready"
+    fi
+    # Exit status 0: this call started the server, so the services still have to come up.
+    if quiet wineserver -p; then
+        quiet wine wineboot
+    fi
+    ;;
+stop)
+    [[ -d "$prefix" ]] || exit 0
+    quiet wineserver -k || true
+    quiet wineserver -w || true
+    ;;
+*)
+    echo "usage: $0 start|stop PREFIX" >&2
+    exit 2
+    ;;
+esac
