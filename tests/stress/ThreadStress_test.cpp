@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "plugin/SynthPlugin.h"
+#include "vst/AEffEditor.h"
 
 namespace zilvar {
 namespace {
@@ -98,13 +100,40 @@ std::vector<float> finalValues() {
     return values;
 }
 
+// An editor as the plug-in sees one: notifications arrive on any thread and only store values.
+class CountingEditor : public AEffEditor {
+  public:
+    explicit CountingEditor(AudioEffect* effect) : AEffEditor(effect) {}
+    void setParameter(vst::int32 index, float value) override {
+        if (index >= 0 && index < kNumParams) shown[static_cast<std::size_t>(index)].store(value);
+        parameterCalls.fetch_add(1, std::memory_order_relaxed);
+    }
+    void keyOn(int note) override { keyCall(note); }
+    void keyOff(int note) override { keyCall(note); }
+
+    std::atomic<long> parameterCalls{0};
+    std::atomic<long> keyCalls{0};
+    std::atomic<long> keysWhileClosed{0};
+
+  private:
+    void keyCall(int note) {
+        if (note >= 0 && note < 128) lit[static_cast<std::size_t>(note)].store(true);
+        keyCalls.fetch_add(1, std::memory_order_relaxed);
+        if (!isOpen()) keysWhileClosed.fetch_add(1, std::memory_order_relaxed);
+    }
+    std::array<std::atomic<float>, kNumParams> shown{};
+    std::array<std::atomic<bool>, 128> lit{};
+};
+
 double stressSeconds() {
     const char* text = std::getenv("ZILVAR_STRESS_SECONDS");
     return text != nullptr ? std::atof(text) : 1.0;
 }
 
 // Automation, program changes, sample-rate changes (one of them refused) and their read-backs on
-// two host threads while a third renders block after block, as a host's audio thread does. Under
+// host threads, a second program thread and one for block size, resume and rate calls, and a
+// user-interface thread opening and closing the editor and clicking keys, while another thread
+// renders block after block with MIDI, as a host's audio thread does. Under
 // ThreadSanitizer any data race between them is reported; in every build the audio must stay
 // finite, and once the threads have stopped the plug-in must read back and sound as the last
 // program and automation left it.
@@ -115,11 +144,15 @@ TEST(ThreadStress, AutomationAndProgramChangesWhileRendering) {
                              void* ptr = nullptr, float opt = 0.0f) {
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
     };
+    auto* plugin = static_cast<SynthPlugin*>(static_cast<AudioEffect*>(effect->object));
+    auto* editor = new CountingEditor(plugin);
     dispatch(vst::effOpen);
     dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
     dispatch(vst::effMainsChanged, 0, 1);
 
     std::atomic<bool> stop{false};
+    std::atomic<bool> stopOthers{false};
+    std::atomic<long> clicks{0};
     std::atomic<bool> stopPrograms{false};
     std::atomic<bool> noControllers{false};
     std::atomic<bool> controllersStopped{false};
@@ -211,7 +244,61 @@ TEST(ThreadStress, AutomationAndProgramChangesWhileRendering) {
         dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);  // where the host settles
     });
 
+    // More host threads selecting programs and re-applying them, and changing the block size,
+    // all at once with the others.
+    std::thread setup([&] {
+        std::mt19937 random(5);
+        auto nextRateCall = std::chrono::steady_clock::now();
+        while (!stopOthers.load()) {
+            dispatch(vst::effSetBlockSize, 0, static_cast<vst::intptr>(32 << (random() % 7)));
+            dispatch(vst::effMainsChanged, 0, 1);
+            (void)dispatch(vst::effGetProgram);
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= nextRateCall) {
+                nextRateCall = now + std::chrono::milliseconds(7);
+                dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+            }
+        }
+    });
+    std::thread otherPrograms([&] {
+        std::mt19937 random(6);
+        while (!stopOthers.load()) {
+            dispatch(vst::effSetProgram, 0, static_cast<vst::intptr>(random() % 32));
+            dispatch(vst::effSetBlockSize, 0, 256);
+        }
+    });
+
+    // The user-interface thread: the window opens and closes, keys are clicked (each press
+    // released again, as a mouse does), knobs read their displays.
+    std::thread userInterface([&] {
+        std::mt19937 random(7);
+        char text[64];
+        int windowId = 0x100;
+        while (!stopOthers.load()) {
+            dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(vst::intptr{++windowId}));
+            for (int i = 0; i < 50 && !stopOthers.load(); ++i) {
+                const int note = 35 + static_cast<int>(random() % 16);
+                if (plugin->queueEditorEvent({TimedEvent::kNoteOn, note, 0.0, 127, 0})) {
+                    clicks.fetch_add(1);
+                    // The release must arrive; it waits while the hand-over is full. Refused
+                    // rates silence everything anyway.
+                    while (!plugin->queueEditorEvent({TimedEvent::kNoteOff, note, 0.0, 0, 0}) &&
+                           !stop.load()) {
+                        std::this_thread::yield();
+                    }
+                }
+                dispatch(vst::effEditIdle);
+                dispatch(vst::effGetParamDisplay, static_cast<vst::int32>(random() % 29), 0, text);
+            }
+            dispatch(vst::effEditClose);
+        }
+    });
+
     std::this_thread::sleep_for(std::chrono::duration<double>(stressSeconds()));
+    stopOthers.store(true);
+    setup.join();
+    otherPrograms.join();
+    userInterface.join();
     stopPrograms.store(true);
     programs.join();
     noControllers.store(true);
@@ -225,6 +312,9 @@ TEST(ThreadStress, AutomationAndProgramChangesWhileRendering) {
     EXPECT_GT(blocks.load(), 10);
     EXPECT_TRUE(finite.load());
     EXPECT_GT(refusals, 0) << "the refused rate was not reached";
+    EXPECT_GT(clicks.load(), 0);
+    EXPECT_GT(editor->parameterCalls.load(), 0);
+    EXPECT_GT(editor->keyCalls.load(), 0) << "no note arrived while the window was open";
 
     // Quiet down, then everything must read back as the last program and automation left it.
     sendMidi(effect, 0xB0, 123, 0);
