@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "tests/editor/EditorFixture.h"
+
+namespace zilvar::testing {
+namespace {
+
+using gui::kAlt;
+using gui::kControl;
+using gui::kLButton;
+using gui::kShift;
+
+constexpr int kLinear = kLButton | kAlt;
+
+class KnobTest : public EditorTest {
+  protected:
+    void SetUp() override { open(); }
+    // Moves the pointer dy pixels above the press point (and dx to the side).
+    gui::CPoint above(gui::CPoint from, int dy, int dx = 0) { return {from.h + dx, from.v - dy}; }
+};
+
+TEST_F(KnobTest, LinearDragCoversTheRangeInHundredPixelsUpAndStopsAtTheEnds) {
+    set(kLfo1Frq, 0.0f);
+    const gui::CPoint start = centre(kLfo1Frq);
+    press(start, kLinear);
+    EXPECT_EQ(value(kLfo1Frq), 0.0f);
+    move(above(start, 30), kLinear);
+    EXPECT_FLOAT_EQ(value(kLfo1Frq), 0.30f);
+    move(above(start, 30, 250), kLinear);  // sideways changes nothing
+    EXPECT_FLOAT_EQ(value(kLfo1Frq), 0.30f);
+    move(above(start, 100), kLinear);
+    EXPECT_FLOAT_EQ(value(kLfo1Frq), 1.0f);
+    move(above(start, 180), kLinear);
+    EXPECT_EQ(value(kLfo1Frq), 1.0f);
+    move(above(start, -40), kLinear);
+    EXPECT_EQ(value(kLfo1Frq), 0.0f);
+    move(above(start, 55), kLinear);
+    release(above(start, 55));
+    EXPECT_FLOAT_EQ(value(kLfo1Frq), 0.55f);
+    // The plug-in has the value, and the host was told.
+    EXPECT_FLOAT_EQ(plugin->getParameter(kLfo1Frq), 0.55f);
+    ASSERT_FALSE(host.automated.empty());
+    EXPECT_EQ(host.automated.back().first, kLfo1Frq);
+    EXPECT_FLOAT_EQ(host.automated.back().second, 0.55f);
+    // Shown at its new frame: trunc(0.55 x 41 x 48) / 41 = 26.
+    EXPECT_EQ(shown(kLfo1Frq), std::make_pair(markerOf(120), 26));
+}
+
+TEST_F(KnobTest, ShiftMakesTheLinearDragFourTimesFiner) {
+    set(kModDepth1, 0.0f);
+    const gui::CPoint start = centre(kModDepth1);
+    press(start, kLinear | kShift);
+    move(above(start, 100), kLinear | kShift);
+    EXPECT_FLOAT_EQ(value(kModDepth1), 0.25f);
+    move(above(start, 400), kLinear | kShift);
+    EXPECT_FLOAT_EQ(value(kModDepth1), 1.0f);
+    release(above(start, 400), kShift);
+}
+
+TEST_F(KnobTest, ShiftPressedOrReleasedMidDragKeepsTheValue) {
+    set(kModDepth1, 0.0f);
+    const gui::CPoint start = centre(kModDepth1);
+    press(start, kLinear);
+    move(above(start, 20), kLinear);
+    EXPECT_FLOAT_EQ(value(kModDepth1), 0.20f);
+    move(above(start, 20), kLinear | kShift);
+    EXPECT_FLOAT_EQ(value(kModDepth1), 0.20f);
+    move(above(start, 60), kLinear | kShift);
+    EXPECT_FLOAT_EQ(value(kModDepth1), 0.30f);
+    move(above(start, 60), kLinear);
+    EXPECT_FLOAT_EQ(value(kModDepth1), 0.30f);
+    move(above(start, 70), kLinear);
+    EXPECT_FLOAT_EQ(value(kModDepth1), 0.40f);
+    release(above(start, 70));
+    EXPECT_FLOAT_EQ(value(kModDepth1), 0.40f);
+}
+
+TEST_F(KnobTest, DragWithoutAltTurnsRoundTheCentreAndSticksAtTheEndItPassed) {
+    const gui::CRect r = control(kVcfCut).getViewSize();  // 52 x 52
+    const gui::CPoint c{r.left + 26, r.top + 26};
+    const auto at = [&](int dx, int dy) { return gui::CPoint{c.h + dx, c.v + dy}; };
+    press(at(18, 18));  // 4:30: the maximum
+    EXPECT_FLOAT_EQ(value(kVcfCut), 1.0f);
+    move(at(-4, 24));  // across the gap to its left half
+    EXPECT_EQ(value(kVcfCut), 1.0f);
+    move(at(-18, 18));  // on round to 7:30
+    EXPECT_EQ(value(kVcfCut), 1.0f);
+    move(at(18, -18));  // back within reach: 1:30
+    EXPECT_NEAR(value(kVcfCut), 180.0f / 270.0f, 1e-5);
+    move(at(0, -25));  // back round anticlockwise, no step more than half the range
+    move(at(-25, 0));
+    move(at(-18, 18));
+    EXPECT_NEAR(value(kVcfCut), 0.0f, 1e-5);
+    move(at(4, 24));  // across the gap from the minimum side
+    EXPECT_EQ(value(kVcfCut), 0.0f);
+    release(at(4, 24));
+    EXPECT_EQ(plugin->getParameter(kVcfCut), 0.0f);
+}
+
+TEST_F(KnobTest, LinearModeToggleMakesPlainDragsLinear) {
+    click(centre(layout::kTagKnobMode));
+    ASSERT_TRUE(editor->getKnobLinearMode());
+    set(kFxTime, 0.0f);
+    const gui::CPoint start = centre(kFxTime);
+    press(start);
+    move(above(start, 40));
+    release(above(start, 40));
+    EXPECT_FLOAT_EQ(value(kFxTime), 0.40f);
+}
+
+TEST_F(KnobTest, ControlClickRestoresTheDefault) {
+    struct Case {
+        int tag;
+        float defaultValue;
+    };
+    for (const Case c :
+         {Case{kVcfCut, 1.0f}, Case{kVco1Trn, 0.5f}, Case{kOutput, 0.5f}, Case{kGlideTime, 0.0f}}) {
+        set(c.tag, 0.3f);
+        ASSERT_EQ(value(c.tag), 0.3f);
+        click(c.tag, kLButton | kControl);
+        EXPECT_EQ(value(c.tag), c.defaultValue) << c.tag;
+        EXPECT_EQ(plugin->getParameter(c.tag), c.defaultValue) << c.tag;
+    }
+    // Control with another modifier is a drag, not a reset.
+    set(kVcfCut, 0.3f);
+    const gui::CPoint start = centre(kVcfCut);
+    press(start, kLinear | kControl);
+    release(start, kAlt | kControl);
+    EXPECT_EQ(value(kVcfCut), 0.3f);
+}
+
+}  // namespace
+}  // namespace zilvar::testing

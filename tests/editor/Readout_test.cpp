@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/editor/EditorFixture.h"
+
+namespace zilvar::testing {
+namespace {
+
+constexpr std::uint32_t kYellow = 0xFFFF00;
+constexpr int kLinear = gui::kLButton | gui::kAlt;
+
+class ReadoutTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        open();
+        click(layout::kTagReadoutMode);
+        ASSERT_TRUE(editor->getKnobReadout());
+    }
+    std::string expectedText(int tag) {
+        char display[64] = {};
+        char label[64] = {};
+        plugin->getParameterDisplay(tag, display);
+        plugin->getParameterLabel(tag, label);
+        return std::string(" ") + display + " " + label + " ";
+    }
+    int countYellow(const gui::CRect& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < std::min(r.right, kPanelWidth); ++x)
+                n += pixel(x, y) == kYellow;
+        }
+        return n;
+    }
+};
+
+TEST_F(ReadoutTest, BoxShowsTheDisplayTextFromThePressOnAndFollowsTheDrag) {
+    set(kVcfCut, 0.5f);
+    const auto before = snapshot();
+    const gui::CPoint start = centre(kVcfCut);
+    press(start, kLinear);
+    ASSERT_EQ(editor->getReadout()->getText(), expectedText(kVcfCut));
+    const gui::CRect box{358, 62, 422, 75};
+    ASSERT_EQ(editor->getReadout()->getRect(), box);
+
+    // A yellow outline round a black box, the text inside it in yellow.
+    for (int x = box.left; x < box.right; ++x) {
+        EXPECT_EQ(pixel(x, box.top), kYellow) << x;
+        EXPECT_EQ(pixel(x, box.bottom - 1), kYellow) << x;
+    }
+    for (int y = box.top; y < box.bottom; ++y) {
+        EXPECT_EQ(pixel(box.left, y), kYellow) << y;
+        EXPECT_EQ(pixel(box.right - 1, y), kYellow) << y;
+    }
+    // Text rows are centred in the box: its first and last inner rows stay black.
+    for (int x = box.left + 1; x < box.right - 1; ++x) {
+        EXPECT_EQ(pixel(x, box.top + 1), 0u) << x;
+        EXPECT_EQ(pixel(x, box.bottom - 2), 0u) << x;
+    }
+    const int textPixels = countYellow({box.left + 1, box.top + 1, box.right - 1, box.bottom - 1});
+    EXPECT_GT(textPixels, 10);
+
+    const std::string first = editor->getReadout()->getText();
+    move({start.h, start.v - 20}, kLinear);
+    EXPECT_NE(editor->getReadout()->getText(), first);
+    EXPECT_EQ(editor->getReadout()->getText(), expectedText(kVcfCut));
+
+    release({start.h, start.v - 20});
+    const auto after = snapshot();
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * kPanelWidth + x;
+            ASSERT_EQ(after[i], before[i]) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(ReadoutTest, BoxSitsRightOfMostKnobsAndLeftOfDriveAndOutput) {
+    struct Case {
+        int tag;
+        gui::CRect box;
+    };
+    const Case cases[] = {
+        {kVco1Trn, {121, 72, 185, 85}},     {kModDepth2, {280, 140, 344, 153}},
+        {kDecay, {565, 62, 629, 75}},       {kDrive, {633, 62, 697, 75}},
+        {kGlideTime, {689, 230, 753, 243}}, {kOutput, {632, 230, 696, 243}},
+        {kFxWetMix, {731, 140, 795, 153}},
+    };
+    for (const Case& c : cases) {
+        const gui::CPoint at = centre(c.tag);
+        press(at, kLinear);
+        EXPECT_EQ(editor->getReadout()->getRect(), c.box) << c.tag;
+        EXPECT_GT(countYellow(c.box), 0) << c.tag;
+        release(at);
+    }
+}
+
+TEST_F(ReadoutTest, ReleaseRestoresThePanelAndTheControlsUnderTheBox) {
+    set(kRetrigger, 1.0f);  // keeps the glide LED dark whatever the glide knob does
+    for (const int tag : {kModDepth1, kVcfCut, kDrive, kGlideTime, kOutput, kFxWetMix, kAccLevel}) {
+        set(tag, 0.5f);
+        const auto before = snapshot();
+        const gui::CPoint start = centre(tag);
+        press(start, kLinear);
+        move({start.h, start.v - 10}, kLinear);
+        const gui::CRect box =
+            editor->getReadout()->getRect().intersected({0, 0, kPanelWidth, kPanelHeight});
+        release({start.h, start.v - 10});
+        const auto after = snapshot();
+        int differing = 0;
+        for (int y = box.top; y < box.bottom; ++y) {
+            for (int x = box.left; x < box.right; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * kPanelWidth + x;
+                differing += after[i] != before[i];
+            }
+        }
+        EXPECT_EQ(differing, 0) << "tag " << tag;
+    }
+}
+
+TEST_F(ReadoutTest, NoBoxWithTheReadoutOff) {
+    click(layout::kTagReadoutMode);
+    ASSERT_FALSE(editor->getKnobReadout());
+    const gui::CPoint start = centre(kVcfCut);
+    press(start, kLinear);
+    move({start.h, start.v - 20}, kLinear);
+    EXPECT_EQ(countYellow({0, 0, kPanelWidth, kPanelHeight}), 0);
+    release({start.h, start.v - 20});
+}
+
+}  // namespace
+}  // namespace zilvar::testing
