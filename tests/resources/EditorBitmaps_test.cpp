@@ -1,0 +1,184 @@
+// The editor's bitmaps as the library carries them: their sizes and format, the knob strips'
+// pointers against the knob's own reading of an angle, and states that can be told apart.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "gui/CKnob.h"
+#include "platform/Resources.h"
+#include "tests/resources/BitmapFile.h"
+
+namespace {
+
+using zilvar::testing::BitmapFile;
+
+BitmapFile loadBitmap(int id) {
+    return zilvar::testing::readBitmap(zilvar::platform::findResource("BITMAP", id));
+}
+
+struct Layout {
+    int id, width, height, frames;
+};
+
+constexpr Layout kLayouts[] = {
+    {111, 33, 90, 2},    {112, 12, 26, 2},    {113, 22, 42, 2}, {114, 22, 42, 2},
+    {115, 37, 165, 11},  {116, 37, 135, 9},   {117, 37, 45, 3}, {118, 7, 63, 3},
+    {119, 52, 2548, 49}, {120, 41, 2009, 49}, {121, 11, 26, 2}, {122, 14, 12, 2},
+    {123, 766, 299, 1},  {124, 766, 299, 1},  {125, 34, 90, 2},
+};
+
+int brightness(std::uint32_t rgb) {
+    return static_cast<int>(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF));
+}
+
+TEST(EditorBitmaps, EachHasItsSizeEightBitsAndTheOneSharedPalette) {
+    const BitmapFile panel = loadBitmap(124);
+    ASSERT_EQ(panel.error, "");
+    ASSERT_EQ(panel.palette.size(), 256u);
+    for (const Layout& layout : kLayouts) {
+        const BitmapFile bmp = loadBitmap(layout.id);
+        ASSERT_EQ(bmp.error, "") << "bitmap " << layout.id;
+        EXPECT_EQ(bmp.width, layout.width) << "bitmap " << layout.id;
+        EXPECT_EQ(bmp.height, layout.height) << "bitmap " << layout.id;
+        EXPECT_EQ(bmp.bitsPerPixel, 8) << "bitmap " << layout.id;
+        EXPECT_EQ(bmp.palette, panel.palette) << "bitmap " << layout.id;
+    }
+}
+
+// The pointer's direction in one frame of a knob strip: the centroid of the brightest pixels
+// on the cap, relative to the frame's centre, in pixels (y down).
+struct Direction {
+    double x, y;
+};
+
+Direction pointerDirection(const BitmapFile& strip, int frame) {
+    const int size = strip.width;
+    const double centre = size * 0.5, capRadius = size * 0.34;
+    int brightest = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            if (std::hypot(x + 0.5 - centre, y + 0.5 - centre) > capRadius) continue;
+            brightest = std::max(brightest, brightness(strip.pixel(x, frame * size + y)));
+        }
+    }
+    const int threshold = brightest * 85 / 100;
+    double sx = 0, sy = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double dx = x + 0.5 - centre, dy = y + 0.5 - centre;
+            const int b = brightness(strip.pixel(x, frame * size + y));
+            if (std::hypot(dx, dy) > capRadius || b < threshold) continue;
+            sx += dx * (b - threshold + 1);
+            sy += dy * (b - threshold + 1);
+        }
+    }
+    return {sx, sy};
+}
+
+TEST(EditorBitmaps, KnobFramesPointWhereTheKnobReadsTheirValue) {
+    for (int id : {119, 120}) {
+        const BitmapFile strip = loadBitmap(id);
+        ASSERT_EQ(strip.error, "") << "bitmap " << id;
+        const int size = strip.width;
+        const zilvar::gui::CKnob knob({0, 0, size, size}, nullptr, 0);
+        for (int k = 0; k < 49; ++k) {
+            const Direction d = pointerDirection(strip, k);
+            const double length = std::hypot(d.x, d.y);
+            ASSERT_GT(length, 0.0) << "bitmap " << id << " frame " << k;
+            // A point far out along the pointer, where whole pixels hardly change the angle.
+            const zilvar::gui::CPoint far{
+                static_cast<std::int32_t>(std::lround(size * 0.5 + d.x / length * 1000.0)),
+                static_cast<std::int32_t>(std::lround(size * 0.5 + d.y / length * 1000.0))};
+            EXPECT_NEAR(knob.valueFromPoint(far), k / 48.0, 0.25 / 48.0)
+                << "bitmap " << id << " frame " << k;
+        }
+    }
+}
+
+// The warmest pixel of the part of a bitmap that changes between its two frames: how far red
+// stands above blue in it, and how bright it is. A lit amber or red LED is both; a dark one is
+// a dim, dull version of the same colour.
+struct Glow {
+    int warmth;
+    int brightness;
+};
+
+Glow glowWhereFramesDiffer(const BitmapFile& bmp, int frame) {
+    const int h = bmp.height / 2;
+    Glow glow{-255, 0};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < bmp.width; ++x) {
+            if (bmp.pixel(x, y) == bmp.pixel(x, h + y)) continue;
+            const std::uint32_t p = bmp.pixel(x, frame * h + y);
+            const int warmth = static_cast<int>((p >> 16) & 0xFF) - static_cast<int>(p & 0xFF);
+            if (warmth > glow.warmth) glow = {warmth, brightness(p)};
+        }
+    }
+    return glow;
+}
+
+TEST(EditorBitmaps, LitFramesGlowWarmAndDarkFramesDoNot) {
+    // Glide LED, the keys' LEDs, the two option toggles: frame 0 dark, frame 1 lit.
+    for (int id : {121, 111, 125, 113, 114}) {
+        const BitmapFile bmp = loadBitmap(id);
+        ASSERT_EQ(bmp.error, "") << "bitmap " << id;
+        const Glow dark = glowWhereFramesDiffer(bmp, 0);
+        const Glow lit = glowWhereFramesDiffer(bmp, 1);
+        EXPECT_GE(lit.warmth, 180) << "bitmap " << id;
+        EXPECT_GE(lit.warmth - dark.warmth, 80) << "bitmap " << id;
+        EXPECT_GE(lit.brightness * 2, dark.brightness * 3) << "bitmap " << id;
+    }
+}
+
+TEST(EditorBitmaps, EveryFrameOfAStripIsItsOwn) {
+    for (const Layout& layout : kLayouts) {
+        if (layout.frames < 2) continue;
+        const BitmapFile bmp = loadBitmap(layout.id);
+        ASSERT_EQ(bmp.error, "") << "bitmap " << layout.id;
+        const int h = layout.height / layout.frames;
+        for (int f = 1; f < layout.frames; ++f) {
+            int differing = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < bmp.width; ++x) {
+                    differing += bmp.pixel(x, (f - 1) * h + y) != bmp.pixel(x, f * h + y);
+                }
+            }
+            EXPECT_GE(differing, 4) << "bitmap " << layout.id << " frames " << f - 1 << ", " << f;
+        }
+    }
+}
+
+// A control's bitmap is drawn opaque over the panel: where it shows background (its top
+// corners), it must show exactly the panel's pixels at that place, or every control would sit
+// in a visible box.
+TEST(EditorBitmaps, ControlsShowThePanelsOwnPixelsAtTheirCorners) {
+    struct Place {
+        int id, left, top;
+    };
+    constexpr Place kPlaces[] = {
+        {120, 77, 58}, {120, 687, 126}, {119, 303, 42}, {119, 699, 210}, {121, 687, 229},
+        {113, 183, 3}, {114, 207, 3},   {112, 48, 45},  {112, 447, 157},
+    };
+    const BitmapFile panel = loadBitmap(124);
+    ASSERT_EQ(panel.error, "");
+    for (const Place& place : kPlaces) {
+        const BitmapFile bmp = loadBitmap(place.id);
+        ASSERT_EQ(bmp.error, "") << "bitmap " << place.id;
+        int frames = 2;
+        for (const Layout& layout : kLayouts) {
+            if (layout.id == place.id) frames = layout.frames;
+        }
+        const int h = bmp.height / frames;
+        for (int f = 0; f < frames; ++f) {
+            for (int x : {0, bmp.width - 1}) {
+                EXPECT_EQ(bmp.pixel(x, f * h), panel.pixel(place.left + x, place.top))
+                    << "bitmap " << place.id << " frame " << f << " column " << x;
+            }
+        }
+    }
+}
+
+}  // namespace

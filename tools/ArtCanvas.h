@@ -1,0 +1,106 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace zilvar::artgen {
+
+// Colours are sRGB channel values 0..255 held as doubles while drawing.
+struct Colour {
+    double r = 0, g = 0, b = 0;
+};
+
+constexpr Colour rgb(int r, int g, int b) {
+    return {double(r), double(g), double(b)};
+}
+constexpr Colour grey(int v) {
+    return rgb(v, v, v);
+}
+inline Colour mix(Colour a, Colour b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+inline Colour scaled(Colour a, double k) {
+    return {a.r * k, a.g * k, a.b * k};
+}
+inline double clamp01(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
+inline double smoothstep(double e0, double e1, double x) {
+    const double t = clamp01((x - e0) / (e1 - e0));
+    return t * t * (3.0 - 2.0 * t);
+}
+
+// A finished image: 0x00RRGGBB pixels, row-major.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    Image() = default;
+    Image(int w, int h, std::uint32_t fill = 0)
+        : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, fill) {}
+    std::uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    // Copies src's rectangle (sx, sy, w, h) here at (dx, dy), clipped to this image.
+    void blit(const Image& src, int sx, int sy, int w, int h, int dx, int dy);
+};
+
+std::uint32_t packColour(Colour c);
+
+// One sample of a shape at a point: how far outside the edge it lies (negative inside, in output
+// pixels), the colour there and an extra opacity (for glows and shadows).
+struct Sample {
+    double distance;
+    Colour colour;
+    double opacity = 1.0;
+};
+inline constexpr double kInside = -1e9;
+
+// A drawing surface sampled kScale x kScale times per output pixel: every shape is evaluated at
+// each sub-sample's centre with a one-sub-sample soft edge, and reduce() averages the blocks.
+// Coordinates are in output pixels, (0, 0) the top-left corner of the top-left pixel.
+class Canvas {
+  public:
+    static constexpr int kScale = 4;
+
+    Canvas(int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Sets every sub-sample of output pixel (x, y); colours with whole-number channels come out of
+    // reduce() unchanged, which keeps flat backgrounds identical between images.
+    void setPixel(int x, int y, Colour c);
+
+    // Blends fn's shape over the sub-samples whose centres lie in the box (output pixels).
+    template <class Fn>
+    void paint(double left, double top, double right, double bottom, Fn fn) {
+        const int sx0 = std::max(0, static_cast<int>(left * kScale) - 1);
+        const int sy0 = std::max(0, static_cast<int>(top * kScale) - 1);
+        const int sx1 = std::min(width_ * kScale, static_cast<int>(right * kScale) + 2);
+        const int sy1 = std::min(height_ * kScale, static_cast<int>(bottom * kScale) + 2);
+        for (int sy = sy0; sy < sy1; ++sy) {
+            const double y = (sy + 0.5) / kScale;
+            for (int sx = sx0; sx < sx1; ++sx) {
+                const double x = (sx + 0.5) / kScale;
+                const Sample s = fn(x, y);
+                const double coverage = clamp01(0.5 - s.distance * kScale) * clamp01(s.opacity);
+                if (coverage <= 0.0) continue;
+                Colour& d = samples_[static_cast<std::size_t>(sy) * width_ * kScale + sx];
+                d = mix(d, s.colour, coverage);
+            }
+        }
+    }
+
+    Image reduce() const;
+
+  private:
+    int width_, height_;
+    std::vector<Colour> samples_;
+};
+
+// Signed distances, in output pixels, negative inside.
+double circleDistance(double x, double y, double cx, double cy, double radius);
+double roundRectDistance(double x, double y, double left, double top, double right, double bottom,
+                         double radius);
+double segmentDistance(double x, double y, double x0, double y0, double x1, double y1);
+
+}  // namespace zilvar::artgen

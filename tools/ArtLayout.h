@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace zilvar::artgen {
+
+struct Rect {
+    int left, top, right, bottom;  // right and bottom exclusive
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool intersects(const Rect& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+    bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+// The fifteen bitmaps: resource id, size and frame count (frames stacked vertically).
+struct BitmapSpec {
+    int id;
+    const char* name;
+    int width, height, frames;
+    int frameHeight() const { return height / frames; }
+};
+const std::vector<BitmapSpec>& bitmapSpecs();
+const BitmapSpec& bitmapSpec(int id);
+
+enum class ControlKind { kKnob, kSwitch, kSelector, kDisplay, kToggle, kMomentary, kAbout, kKey };
+
+// One control of the editor as it sits on the panel: the panel's art is placed from these.
+struct ControlPlace {
+    int tag;
+    ControlKind kind;
+    int bitmapId;
+    Rect rect;
+    bool readoutOnRight;  // knobs only
+};
+const std::vector<ControlPlace>& controlPlaces();
+
+// The box in which a knob shows its value while dragged: 64 x 13 beside the knob, vertically
+// centred on its bitmap frame.
+Rect readoutBox(const ControlPlace& knob);
+
+inline constexpr int kFirstKeyNote = 35;
+inline constexpr int kKeyCount = 16;
+
+}  // namespace zilvar::artgen

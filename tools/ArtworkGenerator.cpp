@@ -1,0 +1,169 @@
+// zilvar-artgen: draws the editor's fifteen bitmaps and writes them as 8-bit palettised BMP
+// files sharing one palette.
+//
+//   zilvar-artgen OUTDIR                  write bmp111.bmp .. bmp125.bmp into OUTDIR
+//   zilvar-artgen --preview FILE.png [about]
+//                                         the panel with every control drawn on it (or the
+//                                         about screen), as the editor would show it
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/ArtCanvas.h"
+#include "tools/ArtControls.h"
+#include "tools/ArtLayout.h"
+#include "tools/ArtPalette.h"
+#include "tools/ArtPanel.h"
+#include "tools/ArtStyle.h"
+#include "tools/PngFile.h"
+
+namespace {
+
+using namespace zilvar::artgen;
+
+// The selectors' legends: the parameters' own display texts.
+const std::vector<std::string> kWaveLegends = {"Saw 1", "Saw 2", "Saw 3", "Saw 4", "Saw 5", "Squ 1",
+                                               "Squ 2", "Squ 3", "Squ 4", "Squ 5", "Squ 6"};
+const std::vector<std::string> kFxLegends = {"FX Off", "Chorus1", "Chorus2", "Flange1", "Flange2",
+                                             "Delay1", "Delay2",  "Crs/Dly", "Flg/Dly"};
+const std::vector<std::string> kMixLegends = {"Normal", "Sync", "Ring Mod"};
+
+struct Artwork {
+    Palette palette;
+    std::map<int, IndexedImage> bitmaps;
+};
+
+Artwork drawAll() {
+    std::map<int, Image> images;
+    PanelArt panel = drawPanel();
+    const std::vector<std::string> problems = checkPanelLayout(panel);
+    for (const std::string& p : problems)
+        std::fprintf(stderr, "layout: %s\n", p.c_str());
+    if (!problems.empty()) throw std::runtime_error("the panel's layout has problems");
+
+    images[111] = drawKey(false);
+    images[112] = drawStepButton();
+    images[113] = drawKnobModeToggle();
+    images[114] = drawReadoutToggle();
+    images[115] = drawLegends(kWaveLegends);
+    images[116] = drawLegends(kFxLegends);
+    images[117] = drawLegends(kMixLegends);
+    images[118] = drawFilterTypeSwitch();
+    images[119] = drawKnobStrip(52);
+    images[120] = drawKnobStrip(41);
+    images[121] = drawGlideLed();
+    images[122] = drawRetriggerSwitch();
+    images[123] = drawAbout();
+    images[124] = std::move(panel.image);
+    images[125] = drawKey(true);
+
+    for (const auto& [id, image] : images) {
+        const BitmapSpec& spec = bitmapSpec(id);
+        if (image.width != spec.width || image.height != spec.height) {
+            throw std::runtime_error("bitmap " + std::to_string(id) + " has the wrong size");
+        }
+    }
+
+    // Exact entries: the crisp texts' colours and every flat background that the panel and the
+    // controls' bitmaps must show alike.
+    std::vector<std::uint32_t> exact = {
+        style::kBlack,        style::kCaption,           style::kTitle, style::kDim, style::kLegend,
+        style::kLegendWindow, packColour(style::kKeyBed)};
+    for (int g = -2; g <= 2; ++g) {
+        exact.push_back(
+            packColour({style::kPlate.r + g, style::kPlate.g + g, style::kPlate.b + g}));
+    }
+    std::vector<const Image*> all;
+    for (const auto& [id, image] : images)
+        all.push_back(&image);
+
+    Artwork art;
+    art.palette = buildSharedPalette(all, exact);
+    for (const auto& [id, image] : images)
+        art.bitmaps[id] = quantise(image, art.palette);
+    return art;
+}
+
+void writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+int writeBitmaps(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    const Artwork art = drawAll();
+    for (const auto& [id, bitmap] : art.bitmaps) {
+        const std::string path = folder + "/bmp" + std::to_string(id) + ".bmp";
+        writeFile(path, encodeBmp(bitmap, art.palette));
+        std::printf("%s  %s, %d x %d\n", path.c_str(), bitmapSpec(id).name, bitmap.width,
+                    bitmap.height);
+    }
+    return 0;
+}
+
+// The frame each control shows in the preview: a mix of values, so that both ends of every
+// strip and lit and dark states can be seen at once.
+int previewFrame(const ControlPlace& p) {
+    switch (p.kind) {
+        case ControlKind::kKnob:
+            return (p.tag * 7 + 3) % 49;
+        case ControlKind::kSwitch:
+            return p.tag == 13 ? 1 : 0;
+        case ControlKind::kSelector:
+            return p.tag == 0 ? 0 : (p.tag == 5 ? 10 : (p.tag == 11 ? 2 : 7));
+        case ControlKind::kDisplay:
+            return 1;
+        case ControlKind::kToggle:
+            return p.tag == 49 ? 1 : 0;
+        case ControlKind::kMomentary:
+            return p.tag == 51 ? 1 : 0;
+        case ControlKind::kKey:
+            return (p.tag == 32 + 4 || p.tag == 32 + 9) ? 1 : 0;
+        case ControlKind::kAbout:
+            return 0;
+    }
+    return 0;
+}
+
+int writePreview(const std::string& path, bool about) {
+    const Artwork art = drawAll();
+    Image screen = expand(art.bitmaps.at(about ? 123 : 124), art.palette);
+    if (!about) {
+        for (const ControlPlace& p : controlPlaces()) {
+            if (p.kind == ControlKind::kAbout) continue;
+            const Image strip = expand(art.bitmaps.at(p.bitmapId), art.palette);
+            const int frameHeight = bitmapSpec(p.bitmapId).frameHeight();
+            screen.blit(strip, 0, previewFrame(p) * frameHeight, p.rect.width(), p.rect.height(),
+                        p.rect.left, p.rect.top);
+        }
+    }
+    writeFile(path, encodePng(screen.pixels, screen.width, screen.height));
+    std::printf("%s\n", path.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc >= 3 && std::string(argv[1]) == "--preview") {
+            return writePreview(argv[2], argc >= 4 && std::string(argv[3]) == "about");
+        }
+        if (argc == 2 && argv[1][0] != '-') return writeBitmaps(argv[1]);
+        std::fprintf(stderr,
+                     "usage: zilvar-artgen OUTDIR\n"
+                     "       zilvar-artgen --preview FILE.png [about]\n");
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zilvar-artgen: %s\n", e.what());
+        return 1;
+    }
+}
