@@ -1,0 +1,333 @@
+// The engine against the plain reference synthesiser: seeded random performances (programs,
+// notes with random offsets and velocities, legato and glides, parameter changes at random
+// frames, all-notes-off, every mix, filter and effects mode) at all three rates, compared sample
+// for sample. Both are expected to give the same bits: they follow the same steps in the same
+// order on the same 32- and 64-bit values.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "dsp/EnvelopeStage.h"
+#include "dsp/ResultCode.h"
+#include "engine/ParamId.h"
+#include "engine/SynthEngine.h"
+#include "tests/reference/ReferenceSynth.h"
+
+namespace zilvar {
+namespace {
+
+using reference::ReferenceSynth;
+
+struct EngineValue {
+    double realValue;
+    int intValue;
+};
+
+// The plug-in's conversion of a 0..1 knob value into engine units. The two tunings of an
+// oscillator reach the engine as one sum, so the last coarse and fine values are kept.
+class KnobUnits {
+  public:
+    explicit KnobUnits(int rate) : ms(rate * 0.001) {}
+
+    EngineValue convert(ParamId id, float knob) {
+        const double v = knob;
+        const auto R = [](double x) { return static_cast<int>(std::nearbyint(x)); };
+        const auto lfoHz = [](double x) { return x < 0.01 ? 0.0 : x * x * x * x * 4.99 + 0.01; };
+        switch (id) {
+            case kVco1Wave:
+            case kVco2Wave:
+                return {0.0, R(10 * v)};
+            case kVco1Trn:
+                coarse1 = 100 * R(24 * (v - 0.5));
+                return {0.0, coarse1 + fine1};
+            case kVco1Det:
+                fine1 = R(200 * (v - 0.5));
+                return {0.0, coarse1 + fine1};
+            case kVco2Trn:
+                coarse2 = 100 * R(24 * (v - 0.5));
+                return {0.0, coarse2 + fine2};
+            case kVco2Det:
+                fine2 = R(200 * (v - 0.5));
+                return {0.0, coarse2 + fine2};
+            case kLfo1Frq:
+            case kLfo2Frq:
+                return {lfoHz(v), 0};
+            case kMixType:
+            case kVcfType:
+                return {0.0, R(2 * v)};
+            case kDecay:
+                return {0.0, R((50 + 4950 * v * v) * ms)};
+            case kVcfCut:
+                return {0.0, R((0.25 * v + 0.25) * 1024)};
+            case kVcfQ:
+                return {0.0, R(96 * v)};
+            case kEnvMod:
+                return {0.2 * v + 0.05, 0};
+            case kGlideTime:
+                return {0.0, 2 * R((5 + 995 * v * v) * ms)};
+            case kRetrigger:
+                return {0.0, R(v)};
+            case kAccThres:
+                return {0.0, R(127 * v)};
+            case kDrive:
+                return {v + 1.0, 0};
+            case kFxMode:
+                return {0.0, R(8 * v)};
+            case kFxTime:
+                return {0.0, R((1 + 999 * v * v) * ms)};
+            case kFxRate:
+                return {v * v * v * v * 2.49 + 0.01, 0};
+            case kFxFeedback:
+                return {2 * v - 1, 0};
+            default:  // the 0..1 levels and depths
+                return {v, 0};
+        }
+    }
+
+  private:
+    double ms;
+    int coarse1 = 0;
+    int fine1 = 0;
+    int coarse2 = 0;
+    int fine2 = 0;
+};
+
+// One engine and one reference driven with the same calls.
+class Pair {
+  public:
+    explicit Pair(int rate) : engine(std::make_unique<SynthEngine>()), ref(rate), units(rate) {
+        EXPECT_EQ(engine->initTables(44100), kOk);
+        EXPECT_EQ(engine->initSampleRate(rate), kOk);
+        EXPECT_TRUE(ref.ready());
+    }
+
+    void knob(ParamId id, float value) {
+        const EngineValue e = units.convert(id, value);
+        engine->applyParameter(id, e.realValue, e.intValue);
+        engine->voice.updateParameter(id, e.realValue, e.intValue);
+        ref.applyParameter(id, e.realValue, e.intValue);
+        ref.updateParameter(id, e.realValue, e.intValue);
+        log("knob " + std::to_string(id) + " = " + std::to_string(value));
+    }
+
+    void event(int type, int note, int velocity, int delta) {
+        const TimedEvent e{type, note, 0.0, velocity, delta};
+        EXPECT_EQ(engine->addEvent(e), ref.queueEvent(e));
+        log((type == 1 ? "on " : "off ") + std::to_string(note) + " v" + std::to_string(velocity) +
+            " +" + std::to_string(delta));
+    }
+
+    void allNotesOff() {
+        engine->allNotesOff();
+        ref.allNotesOff();
+        log("all notes off");
+    }
+
+    // False at the first frame where the two differ in any bit.
+    bool frame(int index) {
+        float el = 0.0f;
+        float er = 0.0f;
+        float rl = 0.0f;
+        float rr = 0.0f;
+        engine->renderSample(index, el, er);
+        ref.renderFrame(index, rl, rr);
+        ++frames;
+        if (std::bit_cast<uint32_t>(el) == std::bit_cast<uint32_t>(rl) &&
+            std::bit_cast<uint32_t>(er) == std::bit_cast<uint32_t>(rr)) {
+            if (el != 0.0f) ++audible;
+            return true;
+        }
+        std::ostringstream out;
+        out << "frame " << frames << " (block frame " << index << "): engine " << el << ", " << er
+            << "; reference " << rl << ", " << rr << "\nlast steps:";
+        for (const std::string& line : history)
+            out << "\n  " << line;
+        failure = out.str();
+        return false;
+    }
+
+    std::unique_ptr<SynthEngine> engine;
+    ReferenceSynth ref;
+    KnobUnits units;
+    long frames = 0;
+    long audible = 0;
+    std::string failure;
+
+  private:
+    std::deque<std::string> history;
+    void log(std::string line) {
+        history.push_back("@" + std::to_string(frames) + " " + std::move(line));
+        if (history.size() > 40) history.pop_front();
+    }
+};
+
+// Knob values that favour the switch positions and the ends of the ranges as well as the middle.
+float randomKnob(std::mt19937& rng) {
+    std::uniform_int_distribution<int> kind(0, 3);
+    std::uniform_real_distribution<float> any(0.0f, 1.0f);
+    switch (kind(rng)) {
+        case 0:
+            return std::uniform_int_distribution<int>(0, 8)(rng) / 8.0f;
+        case 1:
+            return std::uniform_int_distribution<int>(0, 10)(rng) / 10.0f;
+        default:
+            return any(rng);
+    }
+}
+
+// What the performances went through, counted on the engine's state frame by frame, so that a
+// generator that stops reaching a path shows up instead of passing quietly.
+struct Totals {
+    long frames = 0;
+    long audible = 0;
+    std::array<long, 3> mixTypes{};
+    std::array<long, 3> filterTypes{};
+    std::array<long, 9> fxModes{};
+    long accented = 0;
+    long gliding = 0;
+    long retriggering = 0;
+    long twoKeysHeld = 0;
+    long releasing = 0;
+    long tail = 0;
+    long lfoBending = 0;
+    long driven = 0;
+};
+
+void count(const SynthEngine& e, Totals& t) {
+    const SynthVoice& v = e.voice;
+    if (e.voiceActive) {
+        ++t.mixTypes[std::clamp(v.mixType, 0, 2)];
+        ++t.filterTypes[std::clamp(v.filterType, 0, 2)];
+        t.accented += v.accent;
+        t.gliding += v.glideActive;
+        t.retriggering += v.retrigger;
+        t.releasing += v.ampEnv.getStage() == kStageRelease;
+        t.lfoBending += e.lfo1On || e.lfo2On;
+        t.driven += e.driveOn;
+    } else {
+        ++t.tail;
+    }
+    ++t.fxModes[std::clamp(e.fxMode, 0, 8)];
+    t.twoKeysHeld += e.heldNote != -1;
+}
+
+// A seeded performance of about `seconds` at `rate`; returns an empty text when the engine and
+// the reference agreed on every sample.
+std::string perform(int rate, uint32_t seed, double seconds, Totals& totals) {
+    std::mt19937 rng(seed);
+    Pair pair(rate);
+    for (int id = 0; id < kNumParams; ++id)
+        pair.knob(static_cast<ParamId>(id), randomKnob(rng));
+    // Long decays and glides make a long performance mostly one note; keep most of them short.
+    if (rng() % 2) pair.knob(kDecay, 0.2f * std::uniform_real_distribution<float>()(rng));
+    if (rng() % 2) pair.knob(kGlideTime, 0.3f * std::uniform_real_distribution<float>()(rng));
+
+    std::uniform_int_distribution<int> blockSize(1, 600);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> velocity(0, 127);
+    std::uniform_int_distribution<int> param(0, kNumParams - 1);
+    // A few neighbouring keys make held notes, returning notes and legato common.
+    const int base = std::uniform_int_distribution<int>(24, 60)(rng);
+    std::uniform_int_distribution<int> key(0, 7);
+    std::vector<int> down;
+    int rest = 0;
+
+    const long total = static_cast<long>(seconds * rate);
+    while (pair.frames < total) {
+        const int block = percent(rng) < 10 ? 1 : blockSize(rng);
+        int events = percent(rng) < 50 ? 0 : std::uniform_int_distribution<int>(1, 4)(rng);
+        // Now and then every key goes up and nothing is played for a while: the voice ends and
+        // the effects tail runs on.
+        if (rest > 0) {
+            rest -= block;
+            events = 0;
+        } else if (percent(rng) < 2) {
+            for (const int note : down)
+                pair.event(TimedEvent::kNoteOff, note, 0,
+                           std::uniform_int_distribution<int>(0, block)(rng));
+            down.clear();
+            rest = std::uniform_int_distribution<int>(rate / 20, rate / 4)(rng);
+            events = 0;
+        }
+        for (int e = 0; e < events; ++e) {
+            const int delta = std::uniform_int_distribution<int>(-2, 2 * block)(rng);
+            const bool on = down.empty() || (down.size() < 3 && percent(rng) < 55);
+            if (on) {
+                const int note = percent(rng) < 5 ? std::uniform_int_distribution<int>(0, 96)(rng)
+                                                  : base + key(rng);
+                pair.event(TimedEvent::kNoteOn, note, velocity(rng), delta);
+                down.push_back(note);
+            } else {
+                const size_t which = rng() % down.size();
+                // Now and then a key that is not down.
+                const int note = percent(rng) < 5 ? base + key(rng) : down[which];
+                pair.event(TimedEvent::kNoteOff, note, 0, delta);
+                down.erase(down.begin() + static_cast<long>(which));
+            }
+        }
+        if (percent(rng) < 2) {
+            pair.allNotesOff();
+            down.clear();
+        }
+        for (int f = 0; f < block; ++f) {
+            if (percent(rng) < 1 && rng() % 8 == 0) {
+                const auto id = static_cast<ParamId>(param(rng));
+                pair.knob(id, randomKnob(rng));
+            }
+            if (!pair.frame(f)) return pair.failure;
+            count(*pair.engine, totals);
+        }
+    }
+    totals.frames += pair.frames;
+    totals.audible += pair.audible;
+    return {};
+}
+
+class ReferenceRender : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReferenceRender, RandomPerformancesMatchSampleForSample) {
+    const int rate = GetParam();
+    // More with ZILVAR_REFERENCE_PERFORMANCES=n, for a longer search after a change.
+    const char* more = std::getenv("ZILVAR_REFERENCE_PERFORMANCES");
+    const int performances = more != nullptr ? std::max(1, std::atoi(more)) : 30;
+    Totals totals;
+    for (int seed = 1; seed <= performances; ++seed) {
+        const std::string failure =
+            perform(rate, static_cast<uint32_t>(seed * 7919 + rate), 2.0, totals);
+        ASSERT_EQ(failure, "") << "rate " << rate << ", seed " << seed;
+    }
+    // A comparison of silence proves nothing, nor one that never took a path.
+    EXPECT_GT(totals.audible, totals.frames / 3);
+    const long some = totals.frames / 200;
+    for (const long n : totals.mixTypes)
+        EXPECT_GT(n, some);
+    for (const long n : totals.filterTypes)
+        EXPECT_GT(n, some);
+    for (const long n : totals.fxModes)
+        EXPECT_GT(n, some);
+    for (const long n : {totals.accented, totals.gliding, totals.retriggering, totals.twoKeysHeld,
+                         totals.releasing, totals.tail, totals.lfoBending, totals.driven})
+        EXPECT_GT(n, some);
+    std::cout << "[ reference ] " << rate << " Hz: " << performances << " performances, "
+              << totals.frames << " frames, " << totals.audible
+              << " audible, all identical; voice off " << totals.tail << ", gliding "
+              << totals.gliding << ", accented " << totals.accented << ", two keys "
+              << totals.twoKeysHeld << ", releasing " << totals.releasing << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllRates, ReferenceRender, ::testing::Values(44100, 48000, 96000));
+
+}  // namespace
+}  // namespace zilvar

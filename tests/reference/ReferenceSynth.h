@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+
+#include "dsp/TimedEvent.h"
+#include "engine/ParamId.h"
+
+namespace zilvar::reference {
+
+// A second, deliberately plain implementation of the whole synthesiser below the plug-in: note
+// queue, note handling, voice, effects and output, written from the behaviour alone with its own
+// tables and its own copy of every signal block. It exists to be compared sample for sample with
+// the engine, so it stays per-sample and straightforward: no caching beyond what the behaviour
+// itself describes, no shortcuts, nothing shared with the engine's code.
+//
+// Use it as the engine is used: construct it (the tables at tableRate, then the blocks at
+// sampleRate, with every parameter-driven setting at its initial value), hand it the program's
+// parameters in engine units, queue note events, render one frame at a time.
+class ReferenceSynth {
+  public:
+    // The plug-in builds its tables at 44100 Hz whatever the rate it then runs at.
+    explicit ReferenceSynth(int sampleRate, int tableRate = 44100);
+    ~ReferenceSynth();
+    ReferenceSynth(const ReferenceSynth&) = delete;
+    ReferenceSynth& operator=(const ReferenceSynth&) = delete;
+
+    // False at a rate the filter designs do not fit; it then renders silence.
+    bool ready() const;
+
+    // The engine's queue: false when 513 events are already waiting.
+    bool queueEvent(const TimedEvent& event);
+
+    // The two parameter receivers with their values in engine units: the engine's part (pitch
+    // offsets, oscillator LFOs, drive, effects and output) and the voice's part. Each ignores the
+    // numbers that are not its own.
+    void applyParameter(ParamId id, double realValue, int intValue);
+    void updateParameter(ParamId id, double realValue, int intValue);
+
+    void allNotesOff();
+
+    // One output frame; `frame` is its index within the block (0 starts a block).
+    void renderFrame(int frame, float& left, float& right);
+
+    // What a test may want to look at besides the sound.
+    bool voiceActive() const;
+    int currentNote() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> s;
+};
+
+}  // namespace zilvar::reference
