@@ -98,6 +98,54 @@ TEST(FixedEnvelope, TriggerStartsFromAFractionOfThePeak) {
     EXPECT_EQ(env.getStage(), kStageDecay);  // the refused triggers left the envelope alone
 }
 
+// The start level is rounded to the nearest level unit with halves to the even neighbour: with
+// peak 1, start k / 2^19 lies exactly halfway between two units for odd k.
+TEST(FixedEnvelope, TriggerStartRoundsHalvesToEven) {
+    struct Case {
+        double start;
+        int32_t level;
+    } cases[] = {{1.0 / 524288, 0}, {3.0 / 524288, 2}, {5.0 / 524288, 2}, {7.0 / 524288, 4}};
+    for (const Case& c : cases) {
+        FixedEnvelope env;
+        ASSERT_EQ(env.init({1, 100, 100, 0.5, 100}), kOk);
+        ASSERT_EQ(env.trigger(c.start), kOk);
+        EXPECT_EQ(env.level, c.level) << c.start * 524288;
+    }
+}
+
+// A decay or release turns off on the very step at which its output has fallen to 0, although
+// the segment still has samples left; every step before it still gives a level of 1 or more.
+TEST(FixedEnvelope, OutputZeroInDecayOrReleaseTurnsOffOnThatStep) {
+    struct Case {
+        const char* what;
+        FixedEnvelopeParams params;
+        bool release;  // from the sustain, else the decay itself
+        int steps;     // to the step that turns the envelope off, that step included
+    } cases[] = {
+        // Slope -26214 from 10 x 2^18: below one unit after 91 decay steps of the 100.
+        {"decay to 0", {10, 1, 100, 0.0, 100}, false, 92},
+        // The voice's release at 44100 Hz: 4396 of its 4400 steps reach 0.
+        {"release", {1023, 88, 4400, 0.9, 4400}, true, 4397},
+    };
+    for (const Case& c : cases) {
+        FixedEnvelope env = started(c.params);
+        if (c.release) {
+            while (!env.holding)
+                env.step();
+            env.release();
+        } else {
+            env.step();  // the attack's one sample, from 0
+        }
+        for (int i = 1; i < c.steps; ++i) {
+            ASSERT_GE(env.step(), 1) << c.what << " step " << i;
+            ASSERT_NE(env.getStage(), kStageOff) << c.what << " step " << i;
+        }
+        EXPECT_EQ(env.step(), 0) << c.what;
+        EXPECT_EQ(env.getStage(), kStageOff) << c.what;
+        EXPECT_FALSE(env.holding) << c.what;
+    }
+}
+
 // Levels of whole output units: halves go to the even neighbour, negative peaks mirror.
 TEST(FixedEnvelope, SustainLevelRoundsHalvesToEven) {
     struct Case {
