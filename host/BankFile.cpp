@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -68,7 +69,7 @@ class Reader {
     std::size_t at_ = 0;
 };
 
-std::string quoted(const std::string& text) {
+std::string inQuotes(const std::string& text) {
     return "\"" + text + "\"";
 }
 
@@ -166,8 +167,8 @@ bool BankDecoder::program(int index, std::string& error) {
         if (!(v >= 0.0f && v <= 1.0f)) {
             char text[64];
             std::snprintf(text, sizeof(text), "%g", static_cast<double>(v));
-            error = where + " (" + quoted(p.name) + "), value " + std::to_string(i) + ": " + text +
-                    " is not a number from 0 to 1";
+            error = where + " (" + inQuotes(p.name) + "), value " + std::to_string(i) + ": " +
+                    text + " is not a number from 0 to 1";
             return false;
         }
         p.values.push_back(v);
@@ -267,6 +268,11 @@ BankReadResult decodeBank(std::span<const unsigned char> bytes) {
 
 BankReadResult readBankFile(const std::string& path) {
     BankReadResult result;
+    std::error_code code;
+    if (std::filesystem::exists(path, code) && !std::filesystem::is_regular_file(path, code)) {
+        result.error = path + ": not a file";
+        return result;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         result.error = path + ": cannot open";
@@ -275,7 +281,11 @@ BankReadResult readBankFile(const std::string& path) {
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
-    if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxBankFileBytes) {
+    if (size < 0) {
+        result.error = path + ": cannot read";
+        return result;
+    }
+    if (static_cast<std::uintmax_t>(size) > kMaxBankFileBytes) {
         result.error = path + ": not a bank (" + std::to_string(size) + " bytes, more than " +
                        std::to_string(kMaxBankFileBytes) + ")";
         return result;

@@ -25,7 +25,8 @@ double decibels(double level) {
 bool measureAlike(const SoundFigures& a, const SoundFigures& b) {
     const double low = std::min(a.centroidHz, b.centroidHz);
     const double high = std::max(a.centroidHz, b.centroidHz);
-    return high <= low * 1.03 && std::fabs(a.rmsDb - b.rmsDb) < 0.5;
+    return high <= low * 1.03 && std::fabs(a.rmsDb - b.rmsDb) < 0.5 &&
+           std::fabs(a.peakDb - b.peakDb) < 0.5;
 }
 
 SoundFigures measureSound(std::span<const float> interleaved, int channels, int sampleRate) {

@@ -13,8 +13,8 @@ struct SoundFigures {
 };
 
 // The rules the factory bank keeps on the demo pattern: no program above -1 dBFS, all RMS
-// figures within 4 dB of each other, and no two programs that measure alike (centroids within
-// 3 % of each other and RMS within 0.5 dB).
+// figures within 4 dB of each other, and no two programs that measure alike: centroids within 3 %
+// of each other, and peaks and RMS figures each within 0.5 dB.
 inline constexpr double kMaxPeakDb = -1.0;
 inline constexpr double kMaxRmsSpreadDb = 4.0;
 bool measureAlike(const SoundFigures& a, const SoundFigures& b);

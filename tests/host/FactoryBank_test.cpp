@@ -1,0 +1,211 @@
+// The factory bank in use: zilvar-host loads it into our built plug-in through the ordinary
+// interface, as a user's host does, renders the demo with each program and measures it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/BankFile.h"
+#include "tests/host/HostProcess.h"
+#include "tools/SoundMeasure.h"
+
+namespace zilvar {
+namespace {
+
+using testing::HostRun;
+using testing::runHost;
+using testing::TempDir;
+
+const std::string kPlugin = ZILVAR_PLUGIN;
+const std::string kBankPath = std::string(ZILVAR_PRESETS) + "/Zilvar Factory.fxb";
+
+Bank factoryBank() {
+    const BankReadResult read = readBankFile(kBankPath);
+    EXPECT_TRUE(read.ok) << read.error;
+    return read.bank;
+}
+
+void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// The text a value needs on the command line to arrive as exactly this float.
+std::string exactText(float value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof(text), value).ptr;
+    return std::string(text, end);
+}
+
+TEST(FactoryBankInThePlugin, EveryProgramKeepsTheLevelRulesOnTheDemo) {
+    const Bank bank = factoryBank();
+    ASSERT_EQ(bank.programs.size(), 32u);
+    TempDir dir;
+    std::vector<bankgen::SoundFigures> figures;
+    std::string table;
+    for (std::size_t p = 0; p < bank.programs.size(); ++p) {
+        const std::string out = dir.file("program" + std::to_string(p) + ".wav");
+        // The main job's demo render.
+        const HostRun run =
+            runHost({"render", kPlugin, "--bank", kBankPath, "--program", std::to_string(p),
+                     "--pattern", "demo", "--seconds", "16", "--out", out});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const testing::Wav wav = testing::readWav(out);
+        ASSERT_TRUE(wav.ok);
+        figures.push_back(bankgen::measureSound(wav.samples, wav.channels, wav.sampleRate));
+        const bankgen::SoundFigures& f = figures.back();
+        char line[128];
+        std::snprintf(line, sizeof(line), "%2zu %-23s peak %6.2f  RMS %6.2f  centroid %5.0f\n", p,
+                      bank.programs[p].name.c_str(), f.peakDb, f.rmsDb, f.centroidHz);
+        table += line;
+        EXPECT_LE(f.peakDb, bankgen::kMaxPeakDb) << bank.programs[p].name;
+    }
+    const auto [quiet, loud] =
+        std::minmax_element(figures.begin(), figures.end(),
+                            [](const auto& a, const auto& b) { return a.rmsDb < b.rmsDb; });
+    EXPECT_LE(loud->rmsDb - quiet->rmsDb, bankgen::kMaxRmsSpreadDb)
+        << bank.programs[static_cast<std::size_t>(loud - figures.begin())].name << " against "
+        << bank.programs[static_cast<std::size_t>(quiet - figures.begin())].name;
+    for (std::size_t a = 0; a < figures.size(); ++a) {
+        for (std::size_t b = a + 1; b < figures.size(); ++b) {
+            EXPECT_FALSE(bankgen::measureAlike(figures[a], figures[b]))
+                << bank.programs[a].name << " and " << bank.programs[b].name;
+        }
+    }
+    if (HasFailure()) std::fputs(table.c_str(), stderr);
+}
+
+TEST(FactoryBankInThePlugin, BankCarriesThePluginsIdAndVersion) {
+    const Bank bank = factoryBank();
+    const HostRun run = runHost({"info", kPlugin});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string id = "unique id       'ZvB1' (" + std::to_string(bank.fxId) + ")\n";
+    const std::string version = "  version       " + std::to_string(bank.fxVersion) + "\n";
+    EXPECT_NE(run.out.find(id), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(version), std::string::npos) << run.out;
+}
+
+TEST(FactoryBankInThePlugin, PluginHoldsEveryNameAndValueOfTheBank) {
+    const Bank bank = factoryBank();
+    const HostRun run = runHost({"info", kPlugin, "--bank", kBankPath});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The programs the plug-in reports, after the bank's own listing.
+    const std::size_t programs = run.out.find("\nprograms (32)\n");
+    ASSERT_NE(programs, std::string::npos) << run.out;
+    for (std::size_t p = 0; p < bank.programs.size(); ++p) {
+        char line[64];
+        std::snprintf(line, sizeof(line), "\n  %5zu  \"%s\"\n", p, bank.programs[p].name.c_str());
+        EXPECT_NE(run.out.find(line, programs), std::string::npos) << line;
+    }
+    // Program 0 is current after loading: its values are the parameters' values.
+    const std::size_t parameters = run.out.find("\nparameters (29)\n");
+    ASSERT_NE(parameters, std::string::npos) << run.out;
+    for (std::size_t i = 0; i < bank.programs[0].values.size(); ++i) {
+        char value[32];
+        std::snprintf(value, sizeof(value), "%.6f",
+                      static_cast<double>(bank.programs[0].values[i]));
+        const std::string row =
+            "\n  " + std::string(5 - std::to_string(i).size(), ' ') + std::to_string(i) + "  ";
+        const std::size_t at = run.out.find(row, parameters);
+        ASSERT_NE(at, std::string::npos) << row;
+        const std::size_t end = run.out.find('\n', at + 1);
+        EXPECT_NE(run.out.substr(at, end - at).find(value), std::string::npos)
+            << "parameter " << i << " should be " << value << ":" << run.out.substr(at, end - at);
+    }
+}
+
+TEST(FactoryBankInThePlugin, ProgramSoundsExactlyLikeItsValuesSetByHand) {
+    const Bank bank = factoryBank();
+    TempDir dir;
+    // An echo program: its state reaches furthest, past the end of every note.
+    const std::size_t p = 27;
+    const std::vector<std::string> common = {"--seconds", "4", "--block", "300"};
+    std::vector<std::string> fromBank = {"render",    kPlugin, "--bank", kBankPath,
+                                         "--program", "27",    "--out",  dir.file("bank.wav")};
+    std::vector<std::string> byHand = {"render", kPlugin, "--out", dir.file("hand.wav")};
+    for (std::size_t i = 0; i < bank.programs[p].values.size(); ++i) {
+        byHand.insert(byHand.end(),
+                      {"--set", std::to_string(i) + "=" + exactText(bank.programs[p].values[i])});
+    }
+    fromBank.insert(fromBank.end(), common.begin(), common.end());
+    byHand.insert(byHand.end(), common.begin(), common.end());
+    const HostRun a = runHost(fromBank);
+    const HostRun b = runHost(byHand);
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    const testing::Wav bankWav = testing::readWav(dir.file("bank.wav"));
+    const testing::Wav handWav = testing::readWav(dir.file("hand.wav"));
+    ASSERT_TRUE(bankWav.ok && handWav.ok);
+    EXPECT_GT(bankWav.rms(), 0.01);
+    EXPECT_TRUE(bankWav.samples == handWav.samples);
+}
+
+TEST(FactoryBankInThePlugin, DamagedOrForeignBanksAreRefusedWhole) {
+    TempDir dir;
+    Bank bank = factoryBank();
+    std::vector<unsigned char> bytes = encodeBank(bank);
+    const std::string truncated = dir.file("truncated.fxb");
+    writeBytes(truncated, std::vector<unsigned char>(bytes.begin(), bytes.end() - 100));
+    Bank tooMany = bank;
+    tooMany.programs.push_back(bank.programs[0]);
+    const std::string tooManyPath = dir.file("33.fxb");
+    writeBytes(tooManyPath, encodeBank(tooMany));
+    Bank shortValues = bank;
+    for (BankProgram& p : shortValues.programs) {
+        p.values.pop_back();
+    }
+    const std::string shortPath = dir.file("28.fxb");
+    writeBytes(shortPath, encodeBank(shortValues));
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::string out = dir.file("out.wav");
+    const Case cases[] = {
+        {{"render", kPlugin, "--bank", truncated, "--out", out},
+         "truncated.fxb: truncated: the header says 5652 bytes follow it, the file has 5552"},
+        {{"info", kPlugin, "--bank", truncated}, "truncated.fxb: truncated"},
+        {{"info", "--bank", dir.file("missing.fxb")}, "missing.fxb: cannot open"},
+        {{"render", ZILVAR_TEST_SYNTH, "--bank", kBankPath, "--out", out},
+         "the bank is for the plug-in with id 'ZvB1', this one's is 'ZhT1'"},
+        {{"render", kPlugin, "--bank", tooManyPath, "--out", out},
+         "33.fxb: the bank has 33 programs, the plug-in room for 32"},
+        {{"info", kPlugin, "--bank", shortPath},
+         "28.fxb: the bank's programs have 28 values, the plug-in has 29 parameters"},
+    };
+    for (const Case& c : cases) {
+        const HostRun run = runHost(c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.args[0] << " " << c.args[1];
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << "nothing is reported from a plug-in a bank was refused for";
+        EXPECT_FALSE(testing::readWav(out).ok) << "no render after a refused bank";
+    }
+    const HostRun noValue = runHost({"render", kPlugin, "--out", out, "--bank"});
+    EXPECT_EQ(noValue.exitCode, 2);
+    EXPECT_NE(noValue.err.find("--bank needs a value"), std::string::npos) << noValue.err;
+}
+
+TEST(FactoryBankInThePlugin, InfoListsABankFileOnItsOwn) {
+    const Bank bank = factoryBank();
+    const HostRun run = runHost({"info", "--bank", kBankPath});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("  plug-in id    'ZvB1' (1517699633)\n  version       1\n  values  "
+                           "      29 per program\n  programs (32)\n"),
+              std::string::npos)
+        << run.out;
+    for (std::size_t p = 0; p < bank.programs.size(); ++p) {
+        EXPECT_NE(run.out.find("\"" + bank.programs[p].name + "\"\n"), std::string::npos)
+            << bank.programs[p].name;
+    }
+}
+
+}  // namespace
+}  // namespace zilvar
