@@ -72,11 +72,19 @@ TEST_F(EditorTest, ParameterChangesWhileOpenMoveTheControlAtTheNextIdle) {
 }
 
 TEST_F(EditorTest, GlideLedIsLitWithGlideAndWithoutRetrigger) {
-    plugin->setParameter(kGlideTime, 0.3f);
-    plugin->setParameter(kRetrigger, 0.0f);
-    open();
-    EXPECT_EQ(editor->getGlideLedValue(), 1.0f);
-    EXPECT_EQ(shown(layout::kTagGlideLed).second, 1);
+    struct AtOpen {
+        float glide;
+        float retrigger;
+        int led;
+    };
+    for (const AtOpen a : {AtOpen{0.3f, 1.0f, 0}, AtOpen{0.0f, 0.0f, 0}, AtOpen{0.3f, 0.0f, 1}}) {
+        plugin->setParameter(kGlideTime, a.glide);
+        plugin->setParameter(kRetrigger, a.retrigger);
+        open();
+        EXPECT_EQ(editor->getGlideLedValue(), static_cast<float>(a.led));
+        EXPECT_EQ(shown(layout::kTagGlideLed).second, a.led) << a.glide << " " << a.retrigger;
+        if (a.led == 0) editor->close();
+    }
     struct Step {
         int tag;
         float value;

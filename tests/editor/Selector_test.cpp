@@ -46,6 +46,15 @@ TEST_F(SelectorTest, ClicksStepAndWrapBothWays) {
     }
 }
 
+TEST_F(SelectorTest, ElevenLeftClicksVisitEveryWaveAndComeBack) {
+    setSelector(kVco1Wave, 0.0f);
+    for (int press = 1; press <= 11; ++press) {
+        click(kVco1Wave);
+        EXPECT_EQ(shown(kVco1Wave).second, press % 11) << press;
+    }
+    EXPECT_EQ(value(kVco1Wave), 0.0f);
+}
+
 TEST_F(SelectorTest, MiddleClickDoesNothing) {
     setSelector(kFxMode, 0.5f);
     const std::size_t before = host.automated.size();
