@@ -12,6 +12,8 @@
 #include <dlfcn.h>
 #endif
 
+#include <cstdio>
+
 namespace zilvar::test {
 
 inline void* openSharedLibrary(const char* path) {
@@ -37,5 +39,14 @@ inline void closeSharedLibrary(void* library) {
     dlclose(library);
 #endif
 }
+
+#ifdef _WIN32
+// Why the last load failed, under the POSIX name the tests print it with.
+inline const char* dlerror() {
+    static thread_local char text[64];
+    std::snprintf(text, sizeof(text), "LoadLibrary error %lu", GetLastError());
+    return text;
+}
+#endif
 
 }  // namespace zilvar::test
