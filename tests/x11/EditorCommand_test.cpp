@@ -1,0 +1,162 @@
+// zilvar-host editor run as a user runs it: on our plug-in, on one without an editor, with no
+// display, and with options it does not take.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "editor/SynthEditor.h"
+#include "gui/CFrame.h"
+#include "plugin/SynthPlugin.h"
+#include "tests/host/HostProcess.h"
+
+namespace zilvar {
+namespace {
+
+using testing::HostRun;
+using testing::runHost;
+using testing::TempDir;
+
+struct Png {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB
+};
+
+std::uint32_t bigEndian(const unsigned char* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// Reads the 8-bit RGB, unfiltered PNGs the host writes; every chunk's CRC is checked, so a file
+// that an image viewer would refuse is refused here too.
+bool readPng(const std::string& path, Png& png, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> f((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (f.size() < 8 || !std::equal(signature, signature + 8, f.begin())) {
+        why = "no PNG signature";
+        return false;
+    }
+    std::vector<unsigned char> packed;
+    bool ended = false;
+    for (std::size_t at = 8; at + 12 <= f.size() && !ended;) {
+        const std::uint32_t length = bigEndian(&f[at]);
+        if (at + 12 + length > f.size()) break;
+        const std::string type(reinterpret_cast<const char*>(&f[at + 4]), 4);
+        const unsigned char* data = &f[at + 8];
+        if (crc32(0L, &f[at + 4], length + 4) != bigEndian(data + length)) {
+            why = "bad CRC in " + type;
+            return false;
+        }
+        if (type == "IHDR") {
+            png.width = static_cast<int>(bigEndian(data));
+            png.height = static_cast<int>(bigEndian(data + 4));
+            if (data[8] != 8 || data[9] != 2 || data[12] != 0) {
+                why = "not 8-bit RGB without interlace";
+                return false;
+            }
+        } else if (type == "IDAT") {
+            packed.insert(packed.end(), data, data + length);
+        } else if (type == "IEND") {
+            ended = true;
+        }
+        at += 12 + length;
+    }
+    if (!ended || png.width <= 0 || png.height <= 0) {
+        why = "no IHDR or IEND";
+        return false;
+    }
+    const std::size_t rowBytes = 1 + 3 * static_cast<std::size_t>(png.width);
+    std::vector<unsigned char> raw(rowBytes * png.height);
+    uLongf rawSize = raw.size();
+    if (uncompress(raw.data(), &rawSize, packed.data(), packed.size()) != Z_OK ||
+        rawSize != raw.size()) {
+        why = "image data does not inflate to the image's size";
+        return false;
+    }
+    for (int y = 0; y < png.height; ++y) {
+        const unsigned char* row = &raw[y * rowBytes];
+        if (row[0] != 0) {
+            why = "a row with a filter";
+            return false;
+        }
+        for (int x = 0; x < png.width; ++x) {
+            const unsigned char* p = row + 1 + 3 * x;
+            png.pixels.push_back(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
+        }
+    }
+    return true;
+}
+
+vst::intptr referenceHost(vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*, float) {
+    return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+TEST(EditorCommand, WritesAScreenshotOfThePanelAsTheFrameDrawsIt) {
+    TempDir dir;
+    const std::string png = dir.file("editor.png");
+    const HostRun run = runHost({"editor", ZILVAR_PLUGIN, "--seconds", "0.5", "--audio", "--set",
+                                 "VCF Cut=0.25", "--screenshot", png});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("editor    766 x 299, 15 idles"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("frames rendered on a second thread"), std::string::npos) << run.out;
+    EXPECT_EQ(run.lastLine(), "wrote     " + png + ": 766 x 299 pixels");
+
+    Png shot;
+    std::string why;
+    ASSERT_TRUE(readPng(png, shot, why)) << why;
+    ASSERT_EQ(shot.width, 766);
+    ASSERT_EQ(shot.height, 299);
+
+    auto* plugin = new SynthPlugin(&referenceHost);
+    plugin->setParameter(kVcfCut, 0.25f);
+    auto* editor = new SynthEditor(*plugin);
+    ASSERT_TRUE(editor->open(nullptr));
+    editor->idle();
+    const gui::CFrame& frame = *editor->getFrame();
+    const std::vector<std::uint32_t> reference(frame.pixels(), frame.pixels() + 766 * 299);
+    editor->close();
+    delete plugin;
+    EXPECT_TRUE(shot.pixels == reference);
+}
+
+TEST(EditorCommand, SaysSoWhenThePluginHasNoEditor) {
+    const HostRun run = runHost({"editor", ZILVAR_TEST_SYNTH, "--seconds", "0.1"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("has no editor"), std::string::npos) << run.err;
+}
+
+TEST(EditorCommand, SaysSoWhenThereIsNoDisplay) {
+    const std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    const HostRun run = runHost({"editor", ZILVAR_PLUGIN, "--seconds", "0.1"});
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("no X display: DISPLAY is not set"), std::string::npos) << run.err;
+}
+
+TEST(EditorCommand, RefusesWhatItDoesNotTake) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"editor", ZILVAR_PLUGIN, "--out", "x.wav"}, "unknown option for editor: --out"},
+        {{"editor", ZILVAR_PLUGIN, "--tail", "1"}, "unknown option for editor: --tail"},
+        {{"editor", ZILVAR_PLUGIN, "--audio=1"}, "--audio takes no value"},
+        {{"editor", ZILVAR_PLUGIN, "--screenshot"}, "--screenshot needs a value"},
+        {{"editor", ZILVAR_PLUGIN, "--seconds", "0"}, "--seconds takes a number of seconds"},
+        {{"editor"}, "editor needs the path of a VST 2 library"},
+        {{"info", ZILVAR_PLUGIN, "--screenshot", "x.png"}, "unknown option for info"},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = runHost(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace zilvar

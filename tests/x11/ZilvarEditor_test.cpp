@@ -1,0 +1,233 @@
+// The built Zilvar.so's editor as a desktop host meets it: opened into a real X window through
+// the binary interface, read back from the server, turned with real X mouse events, opened and
+// closed while audio renders, and left alone when there is no display at all.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "editor/EditorLayout.h"
+#include "editor/SynthEditor.h"
+#include "engine/ParamId.h"
+#include "gui/CFrame.h"
+#include "host/BackgroundAudio.h"
+#include "host/HostedPlugin.h"
+#include "host/PluginLibrary.h"
+#include "host/Renderer.h"
+#include "plugin/SynthPlugin.h"
+#include "tests/x11/X11Testing.h"
+
+namespace zilvar {
+namespace {
+
+using x11test::childrenOf;
+using x11test::grab;
+using x11test::HostWindow;
+using x11test::waitFor;
+
+constexpr int kPanelWidth = 766;
+constexpr int kPanelHeight = 299;
+constexpr gui::PixelRect kPanel{0, 0, kPanelWidth, kPanelHeight};
+
+vst::intptr referenceHost(vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*, float) {
+    return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+// The framework's own rendering of the panel with no window: the plug-in and editor compiled
+// into this test, given the same parameter values, drawn into the frame's buffer.
+std::vector<std::uint32_t> headlessPanel(const std::vector<float>& values) {
+    auto* plugin = new SynthPlugin(&referenceHost);
+    for (int i = 0; i < static_cast<int>(values.size()); ++i)
+        plugin->setParameter(i, values[i]);
+    auto* editor = new SynthEditor(*plugin);  // the plug-in owns it
+    std::vector<std::uint32_t> pixels;
+    if (editor->open(nullptr)) {
+        editor->idle();
+        const gui::CFrame& frame = *editor->getFrame();
+        pixels.assign(frame.pixels(),
+                      frame.pixels() + static_cast<std::size_t>(frame.width()) * frame.height());
+        editor->close();
+    }
+    delete plugin;
+    return pixels;
+}
+
+std::vector<std::uint32_t> cutRect(const std::vector<std::uint32_t>& panel, gui::PixelRect r) {
+    return x11test::cut(panel.data(), kPanelWidth, r);
+}
+
+struct Loaded {
+    std::unique_ptr<PluginLibrary> library;
+    std::unique_ptr<HostedPlugin> plugin;
+};
+
+Loaded loadZilvar() {
+    Loaded loaded;
+    std::string error;
+    loaded.library = PluginLibrary::open(ZILVAR_PLUGIN_PATH, error);
+    if (loaded.library) {
+        loaded.plugin = HostedPlugin::create(loaded.library->entry(), HostConfig{}, error);
+    }
+    EXPECT_NE(loaded.plugin, nullptr) << error;
+    return loaded;
+}
+
+class ZilvarWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(host.display, nullptr) << "no X server at DISPLAY";
+        zilvar = loadZilvar();
+        ASSERT_NE(zilvar.plugin, nullptr);
+    }
+    void TearDown() override {
+        if (open_) plugin().dispatch(vst::effEditClose);
+    }
+
+    HostedPlugin& plugin() { return *zilvar.plugin; }
+    void openEditor() {
+        vst::ERect* rect = nullptr;
+        ASSERT_EQ(plugin().dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
+        ASSERT_NE(rect, nullptr);
+        ASSERT_EQ(rect->right - rect->left, kPanelWidth);
+        ASSERT_EQ(rect->bottom - rect->top, kPanelHeight);
+        ASSERT_EQ(plugin().dispatch(vst::effEditOpen, 0, 0, host.handle()), 1);
+        open_ = true;
+        const auto children = childrenOf(host.display, host.window);
+        ASSERT_EQ(children.size(), 1u);
+        editorWindow = children[0];
+    }
+    void idle() { plugin().dispatch(vst::effEditIdle); }
+    std::vector<float> parameters() {
+        std::vector<float> values;
+        for (int i = 0; i < plugin().effect().numParams; ++i) {
+            values.push_back(plugin().getParameter(i));
+        }
+        return values;
+    }
+    bool shows(const std::vector<std::uint32_t>& panel, gui::PixelRect r) {
+        return grab(host.display, editorWindow, r) == cutRect(panel, r);
+    }
+
+    HostWindow host{0, 0, kPanelWidth, kPanelHeight};
+    Loaded zilvar;
+    Window editorWindow = 0;
+    bool open_ = false;
+};
+
+TEST_F(ZilvarWindowTest, TheWindowShowsWhatTheFrameDrawsHeadless) {
+    plugin().setParameter(kVcfCut, 0.3f);
+    plugin().setParameter(kVco1Wave, 0.4f);
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    XWindowAttributes a{};
+    XGetWindowAttributes(host.display, editorWindow, &a);
+    EXPECT_EQ(a.width, kPanelWidth);
+    EXPECT_EQ(a.height, kPanelHeight);
+
+    const auto reference = headlessPanel(parameters());
+    ASSERT_EQ(reference.size(), static_cast<std::size_t>(kPanelWidth) * kPanelHeight);
+    EXPECT_TRUE(waitFor([&] { return shows(reference, kPanel); }, [&] { idle(); }));
+}
+
+// Alt and a press on the resonance knob, a drag upwards well past the window's top edge, a
+// release out there. Alt makes the drag linear, so that the press alone changes nothing and only
+// the motion of the drag turns the knob.
+TEST_F(ZilvarWindowTest, ARealMouseDragTurnsAKnobAndThePluginsParameter) {
+    plugin().setParameter(kVcfQ, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    const gui::PixelRect knob{382, 42, 434, 94};
+    ASSERT_TRUE(waitFor([&] { return shows(headlessPanel(parameters()), knob); }, [&] { idle(); }));
+
+    Display* d = host.display;
+    const KeyCode alt = XKeysymToKeycode(d, XK_Alt_L);
+    ASSERT_NE(alt, 0);
+    int x = 0, y = 0;
+    host.rootPosition(editorWindow, (knob.left + knob.right) / 2, (knob.top + knob.bottom) / 2, x,
+                      y);
+    XTestFakeMotionEvent(d, -1, x, y, 0);
+    XTestFakeKeyEvent(d, alt, True, 0);
+    XTestFakeButtonEvent(d, Button1, True, 0);
+    XSync(d, False);
+    for (int i = 0; i < 5; ++i)
+        idle();
+    EXPECT_EQ(plugin().getParameter(kVcfQ), 0.0f);
+    for (int step = 1; step <= 12; ++step) {
+        XTestFakeMotionEvent(d, -1, x, y - 6 * step, 0);
+        XSync(d, False);
+        idle();
+    }
+    // The knob follows while the button is still down, not only at the release.
+    EXPECT_TRUE(waitFor([&] { return plugin().getParameter(kVcfQ) > 0.0f; }, [&] { idle(); }));
+    EXPECT_TRUE(waitFor([&] { return shows(headlessPanel(parameters()), knob); }, [&] { idle(); }));
+    XTestFakeButtonEvent(d, Button1, False, 0);
+    XTestFakeKeyEvent(d, alt, False, 0);
+    XSync(d, False);
+    idle();
+}
+
+TEST_F(ZilvarWindowTest, HundredOpenCloseCyclesWhileAudioRendersLeaveNothingBehind) {
+    plugin().applyConfig();
+    plugin().resume();
+    const int descriptorsBefore = x11test::openFileDescriptors();
+    std::int64_t framesAtStart = 0;
+    {
+        BackgroundAudio audio(plugin().effect(), 44100, 256);
+        framesAtStart = audio.framesRendered();
+        for (int cycle = 0; cycle < 100; ++cycle) {
+            ASSERT_EQ(plugin().dispatch(vst::effEditOpen, 0, 0, host.handle()), 1) << cycle;
+            ASSERT_EQ(childrenOf(host.display, host.window).size(), 1u) << cycle;
+            idle();
+            idle();
+            plugin().dispatch(vst::effEditClose);
+        }
+        EXPECT_GT(audio.framesRendered(), framesAtStart);
+        EXPECT_EQ(audio.nonFiniteSamples(), 0);
+    }
+    EXPECT_TRUE(childrenOf(host.display, host.window).empty());
+    EXPECT_EQ(x11test::openFileDescriptors(), descriptorsBefore);
+    // And the editor still opens and draws after all that.
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    const auto reference = headlessPanel(parameters());
+    EXPECT_TRUE(waitFor([&] { return shows(reference, kPanel); }, [&] { idle(); }));
+}
+
+// A host with no display scans the plug-in, asks for the editor's size and renders; a confused
+// one that opens the editor anyway gets no window and keeps running.
+TEST(ZilvarWithoutDisplay, LoadsScansAndRenders) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display != nullptr ? display : "";
+    unsetenv("DISPLAY");
+    {
+        Loaded zilvar = loadZilvar();
+        ASSERT_NE(zilvar.plugin, nullptr);
+        HostedPlugin& plugin = *zilvar.plugin;
+        EXPECT_NE(plugin.effect().flags & vst::effFlagsHasEditor, 0);
+        EXPECT_EQ(plugin.effectName(), "Orvo Zilvar");
+        vst::ERect* rect = nullptr;
+        EXPECT_EQ(plugin.dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->right - rect->left, kPanelWidth);
+
+        plugin.applyConfig();
+        plugin.resume();
+        Renderer renderer(plugin.effect(), 512);
+        std::vector<RenderEvent> events = {{0, {0x90, 40, 100}}, {30000, {0x80, 40, 0}}};
+        float peak = 0.0f;
+        renderer.render(events, 44100, [&](const float* const* channels, int frames) {
+            for (int f = 0; f < frames; ++f)
+                peak = std::max(peak, std::abs(channels[0][f]));
+        });
+        EXPECT_GT(peak, 0.01f);
+
+        plugin.dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{0x1234}));
+        plugin.dispatch(vst::effEditIdle);
+        plugin.dispatch(vst::effEditClose);
+    }
+    if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace zilvar
