@@ -241,6 +241,12 @@ TEST(ThreadStress, AutomationAndProgramChangesWhileRendering) {
                 if (rate == 32000.0f) dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
             }
         }
+        // The other program threads have stopped by now; this selection is the last one.
+        const auto program = static_cast<int>(random() % 32);
+        dispatch(vst::effSetProgram, 0, program);
+        lastProgram.store(program);
+        std::strcpy(name, "Stress");
+        dispatch(vst::effSetProgramName, 0, 0, name);
         dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);  // where the host settles
     });
 
