@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ParamId.h"
 #include "host/BankFile.h"
 #include "tools/BankSource.h"
 
@@ -108,6 +111,34 @@ TEST(FactoryBank, CommittedFileIsARegularBankOfThePluginsPrograms) {
     for (std::size_t p = 0; p < 32; ++p) {
         EXPECT_EQ(read.bank.programs[p].name, source.bank.programs[p].name);
         EXPECT_EQ(read.bank.programs[p].values, source.bank.programs[p].values);
+    }
+}
+
+// What the bank is for: a musician hears every side of the instrument from it.
+TEST(FactoryBank, ShowsEverySwitchPositionOfTheInstrument) {
+    const bankgen::SourceResult source = bankgen::parseBankSource(readText(kSource));
+    ASSERT_TRUE(source.ok) << source.error;
+    // How the plug-in turns the switch values into positions.
+    const auto position = [](float value, int steps) {
+        return static_cast<int>(std::nearbyint(static_cast<double>(value) * steps));
+    };
+    struct Switch {
+        ParamId id;
+        int steps;
+    };
+    for (const Switch s :
+         {Switch{kMixType, 2}, Switch{kVcfType, 2}, Switch{kFxMode, 8}, Switch{kRetrigger, 1}}) {
+        for (int wanted = 0; wanted <= s.steps; ++wanted) {
+            const bool shown = std::any_of(
+                source.bank.programs.begin(), source.bank.programs.end(),
+                [&](const BankProgram& p) { return position(p.values[s.id], s.steps) == wanted; });
+            EXPECT_TRUE(shown) << kParamNames[s.id] << " position " << wanted;
+        }
+    }
+    for (const ParamId id : {kDrive, kLfo1Frq, kLfo2Frq, kGlideTime}) {
+        EXPECT_TRUE(std::any_of(source.bank.programs.begin(), source.bank.programs.end(),
+                                [&](const BankProgram& p) { return p.values[id] > 0.1f; }))
+            << kParamNames[id];
     }
 }
 
