@@ -76,4 +76,16 @@ double segmentDistance(double x, double y, double x0, double y0, double x1, doub
     return std::hypot(x - (x0 + vx * t), y - (y0 + vy * t));
 }
 
+double triangleDistance(double x, double y, double x0, double y0, double x1, double y1, double x2,
+                        double y2) {
+    const auto edge = [x, y](double ax, double ay, double bx, double by) {
+        const double ex = bx - ax, ey = by - ay;
+        const double length = std::hypot(ex, ey);
+        // Negative on the inner side: with y down, clockwise corners keep the inside on the
+        // right of each edge.
+        return ((x - ax) * ey - (y - ay) * ex) / length;
+    };
+    return std::max({edge(x0, y0, x1, y1), edge(x1, y1, x2, y2), edge(x2, y2, x0, y0)});
+}
+
 }  // namespace zilvar::artgen

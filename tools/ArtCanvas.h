@@ -102,5 +102,9 @@ double circleDistance(double x, double y, double cx, double cy, double radius);
 double roundRectDistance(double x, double y, double left, double top, double right, double bottom,
                          double radius);
 double segmentDistance(double x, double y, double x0, double y0, double x1, double y1);
+// A triangle with corners in clockwise order on screen (y down); rounded off a little outside
+// the corners, which anti-aliasing does not show.
+double triangleDistance(double x, double y, double x0, double y0, double x1, double y1, double x2,
+                        double y2);
 
 }  // namespace zilvar::artgen

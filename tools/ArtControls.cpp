@@ -113,7 +113,7 @@ void drawKnob(Canvas& canvas, double top, const KnobGeometry& g, int frame) {
                  cy + g.arcRadius + 3, [&](double x, double y) {
                      return Sample{arcDistance(x, y, cx, cy, g.arcRadius, 225.0, 270.0) -
                                        g.arcHalfWidth - 0.45,
-                                   rgb(16, 17, 19)};
+                                   rgb(20, 21, 24)};
                  });
     if (lit > 0.0) {
         canvas.paint(cx - g.arcRadius - 3, cy - g.arcRadius - 3, cx + g.arcRadius + 3,
@@ -132,13 +132,18 @@ void drawKnob(Canvas& canvas, double top, const KnobGeometry& g, int frame) {
 
     discShadow(canvas, cx, cy, g.skirtRadius, 1.6, 2.2, 0.6);
 
-    // Skirt: a dark ring, lit on its upper left edge.
+    // Skirt: a dark ring with a knurled grip that turns with the pointer, lit on its upper
+    // left edge.
     canvas.paint(cx - g.skirtRadius - 1, cy - g.skirtRadius - 1, cx + g.skirtRadius + 1,
                  cy + g.skirtRadius + 1, [&](double x, double y) {
                      const double f = facing(x, y, cx, cy, g.skirtRadius);
                      const double rim = smoothstep(g.skirtRadius - 2.2, g.skirtRadius - 0.3,
                                                    std::hypot(x - cx, y - cy));
-                     Colour c = mix(rgb(30, 31, 35), rgb(52, 54, 59), 0.5 + 0.5 * f);
+                     Colour c = mix(rgb(30, 31, 35), rgb(56, 58, 64), 0.5 + 0.5 * f);
+                     double turn = (clockDegrees(x - cx, y - cy) - pointer) / 15.0;
+                     turn -= std::floor(turn);
+                     const double groove = smoothstep(0.6, 0.9, std::abs(turn - 0.5) * 2.0);
+                     c = mix(c, rgb(14, 14, 16), 0.45 * groove);
                      c = mix(c, f > 0 ? rgb(120, 124, 132) : rgb(14, 14, 16), rim * std::abs(f));
                      return Sample{circleDistance(x, y, cx, cy, g.skirtRadius), c};
                  });
@@ -225,11 +230,8 @@ Image drawStepButton() {
         // A small arrow pointing to the next option.
         const double ax = cx + shift, ay = cy + shift;
         canvas.paint(ax - 2.5, ay - 2.5, ax + 2.5, ay + 2.5, [&](double x, double y) {
-            // A triangle pointing right: inside where all three edge functions are negative.
-            const double e1 = (x - (ax + 1.8));
-            const double e2 = 0.5 * (-(x - (ax - 1.2))) + (y - ay) * 0.866 - 0.0;
-            const double e3 = 0.5 * (-(x - (ax - 1.2))) - (y - ay) * 0.866 - 0.0;
-            const double d = std::max({e1 * 0.866, e2 - 1.3, e3 - 1.3});
+            const double d =
+                triangleDistance(x, y, ax - 1.5, ay - 2.6, ax + 2.4, ay, ax - 1.5, ay + 2.6);
             return Sample{d, pressed ? rgb(230, 150, 60) : rgb(210, 212, 216)};
         });
     }

@@ -32,7 +32,7 @@ const std::vector<Section>& sections() {
     static const std::vector<Section> list = {
         {"OSCILLATORS", {8, 38, 286, 181}}, {"FILTER", {290, 24, 759, 103}},
         {"MIXER", {290, 108, 406, 181}},    {"EFFECTS", {410, 108, 759, 181}},
-        {"KEYBOARD", {34, 196, 618, 289}},  {"OUTPUT", {623, 196, 759, 289}},
+        {"KEYBOARD", {8, 190, 618, 287}},   {"OUTPUT", {623, 190, 759, 287}},
     };
     return list;
 }
@@ -253,7 +253,7 @@ PanelArt drawPanel() {
     {
         // The filter type's positions, top to bottom, beside the switch.
         const Rect& r = place(13).rect;
-        const char* marks[] = {"CL", "24", "36"};
+        const char* marks[] = {"CLS", "24", "36"};
         for (int i = 0; i < 3; ++i) {
             const int middle = r.top + i * 7 + 3;
             text.tiny(r.left - 2 - tinyTextWidth(marks[i]), middle - 2, marks[i], style::kDim, 13);
@@ -269,7 +269,7 @@ PanelArt drawPanel() {
     text.above(26, "FEEDBACK");
     text.above(27, "WET MIX");
     // Top strip.
-    text.below(48, "DRAG");
+    text.below(48, "LIN");
     text.below(49, "VALUE");
     // Glide and output.
     text.above(17, "GLIDE");
@@ -281,11 +281,17 @@ PanelArt drawPanel() {
         text.tiny(r.right + 3, r.top, "ON", style::kDim, 18);
         text.below(18, "RETRIGGER");
     }
-    // The keys' numbers.
+    // The keys' numbers above them, their notes below the key bed.
+    static const char* kNoteNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                         "F#", "G",  "G#", "A",  "A#", "B"};
     for (int i = 0; i < kKeyCount; ++i) {
         const Rect& r = place(32 + i).rect;
+        const int note = kFirstKeyNote + i;
         text.centred((r.left + r.right) * 0.5, r.top - 9, std::to_string(i + 1), style::kCaption,
                      32 + i);
+        text.centred((r.left + r.right) * 0.5, r.bottom + 6,
+                     std::string(kNoteNames[note % 12]) + std::to_string(note / 12 - 1),
+                     style::kDim, 32 + i);
     }
     return art;
 }
