@@ -57,9 +57,12 @@ struct Channel {
         shift = std::countr_zero(mask);
         bits = std::popcount(mask);
     }
+    // Wider channels repeat the top bits below, so that full scale stays full scale.
     unsigned long place(std::uint32_t value8) const {
-        const unsigned long v =
-            bits <= 8 ? value8 >> (8 - bits) : static_cast<unsigned long>(value8) << (bits - 8);
+        unsigned long v = value8 >> (8 - std::min(bits, 8));
+        for (int filled = 8; filled < bits; filled += 8) {
+            v = v << std::min(8, bits - filled) | value8 >> (8 - std::min(8, bits - filled));
+        }
         return v << shift;
     }
 };

@@ -18,18 +18,40 @@
 
 namespace zilvar::x11test {
 
+// One channel read back from a visual's pixel, as 8 bits: wider channels keep their top bits,
+// narrower ones are stretched over 0..255.
+inline std::uint32_t channelOf(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0)
+        ++shift;
+    const unsigned long max = mask >> shift;
+    const unsigned long v = (pixel & mask) >> shift;
+    int bits = 0;
+    while ((max >> bits) != 0)
+        ++bits;
+    return static_cast<std::uint32_t>(bits >= 8 ? v >> (bits - 8) : v * 255 / max);
+}
+
 inline std::uint32_t toRgb(const XImage* image, unsigned long pixel) {
-    auto channel = [pixel](unsigned long mask) -> std::uint32_t {
-        if (mask == 0) return 0;
-        unsigned long v = pixel & mask;
-        while ((mask & 1) == 0) {
-            mask >>= 1;
-            v >>= 1;
-        }
-        return static_cast<std::uint32_t>(v * 255 / mask);
+    return channelOf(pixel, image->red_mask) << 16 | channelOf(pixel, image->green_mask) << 8 |
+           channelOf(pixel, image->blue_mask);
+}
+
+// What a 0x00RRGGBB colour comes back as from the screen's default visual: the same on a 24-bit
+// screen, rounded to the channels' bits on a 16-bit one.
+inline std::uint32_t asShown(Display* display, std::uint32_t rgb) {
+    const Visual* v = DefaultVisual(display, DefaultScreen(display));
+    auto one = [](std::uint32_t c8, unsigned long mask) -> std::uint32_t {
+        int bits = 0;
+        for (unsigned long m = mask; m != 0; m >>= 1)
+            bits += static_cast<int>(m & 1);
+        if (bits >= 8 || bits == 0) return c8;
+        const std::uint32_t max = (1u << bits) - 1;
+        return (c8 >> (8 - bits)) * 255 / max;
     };
-    return channel(image->red_mask) << 16 | channel(image->green_mask) << 8 |
-           channel(image->blue_mask);
+    return one(rgb >> 16 & 0xff, v->red_mask) << 16 | one(rgb >> 8 & 0xff, v->green_mask) << 8 |
+           one(rgb & 0xff, v->blue_mask);
 }
 
 // The 0x00RRGGBB pixels the server shows in a rectangle of a window, children included.
@@ -47,12 +69,13 @@ inline std::vector<std::uint32_t> grab(Display* display, Window window, gui::Pix
     return out;
 }
 
-// The same rectangle cut out of a row-major buffer.
-inline std::vector<std::uint32_t> cut(const std::uint32_t* pixels, int width, gui::PixelRect r) {
+// The same rectangle cut out of a row-major buffer, as the screen would show it.
+inline std::vector<std::uint32_t> cut(Display* display, const std::uint32_t* pixels, int width,
+                                      gui::PixelRect r) {
     std::vector<std::uint32_t> out;
     for (int y = r.top; y < r.bottom; ++y) {
         for (int x = r.left; x < r.right; ++x) {
-            out.push_back(pixels[static_cast<std::size_t>(y) * width + x]);
+            out.push_back(asShown(display, pixels[static_cast<std::size_t>(y) * width + x]));
         }
     }
     return out;

@@ -84,7 +84,7 @@ class X11WindowTest : public ::testing::Test {
     }
 
     bool shows(PixelRect r) {
-        return grab(host.display, child, r) == cut(client.pixels(), kWidth, r);
+        return grab(host.display, child, r) == cut(host.display, client.pixels(), kWidth, r);
     }
     bool pumpUntilShown(PixelRect r) {
         return waitFor([&] { return shows(r); }, [&] { window->pump(); });

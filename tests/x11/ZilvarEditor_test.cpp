@@ -56,10 +56,6 @@ std::vector<std::uint32_t> headlessPanel(const std::vector<float>& values) {
     return pixels;
 }
 
-std::vector<std::uint32_t> cutRect(const std::vector<std::uint32_t>& panel, gui::PixelRect r) {
-    return x11test::cut(panel.data(), kPanelWidth, r);
-}
-
 struct Loaded {
     std::unique_ptr<PluginLibrary> library;
     std::unique_ptr<HostedPlugin> plugin;
@@ -109,7 +105,8 @@ class ZilvarWindowTest : public ::testing::Test {
         return values;
     }
     bool shows(const std::vector<std::uint32_t>& panel, gui::PixelRect r) {
-        return grab(host.display, editorWindow, r) == cutRect(panel, r);
+        return grab(host.display, editorWindow, r) ==
+               x11test::cut(host.display, panel.data(), kPanelWidth, r);
     }
 
     HostWindow host{0, 0, kPanelWidth, kPanelHeight};

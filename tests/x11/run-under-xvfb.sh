@@ -3,6 +3,7 @@
 # itself (so that parallel tests never meet), runs the program with DISPLAY set, stops the server
 # and exits with the program's status. Nothing else needs to be running.
 #   run-under-xvfb.sh PROGRAM [ARGUMENT...]
+# ZILVAR_XVFB_DEPTH picks the screen's depth (default 24; 16 shows the converting path).
 set -u
 if ! command -v Xvfb >/dev/null 2>&1; then
     echo "run-under-xvfb.sh: Xvfb is not installed (Debian package xvfb)" >&2
@@ -22,7 +23,7 @@ trap 'exit 130' INT TERM
 
 # No TCP listener and no authority file: the server is reachable from this machine's local
 # socket only, and lives no longer than the program.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
+Xvfb -displayfd 3 -screen 0 "1280x1024x${ZILVAR_XVFB_DEPTH:-24}" -nolisten tcp -noreset 3>"$work/display" \
     >"$work/log" 2>&1 &
 server=$!
 tries=0
