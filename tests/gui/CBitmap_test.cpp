@@ -114,6 +114,27 @@ TEST(CBitmap, DamagedImagesGiveAnEmptyBitmap) {
     }
 }
 
+TEST(CBitmap, RandomDamageNeverReadsOutside) {
+    // Meant for the sanitizer builds: any read past the bytes shows there.
+    const auto good = makeBmp(7, 5, kPalette, pattern);
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<unsigned char> bytes = good;
+        const int edits = 1 + static_cast<int>(next() % 4);
+        for (int e = 0; e < edits; ++e) {
+            bytes[next() % 64] = static_cast<unsigned char>(next() >> 24);
+        }
+        bytes.resize(next() % (bytes.size() + 1));
+        std::vector<unsigned char> exact(bytes.begin(), bytes.end());  // no slack after the end
+        Loaded b(exact);
+        if (b->isLoaded()) {
+            EXPECT_GT(b->getHeight(), 0);
+            (void)b->pixel(b->getWidth() - 1, b->getHeight() - 1);
+        }
+    }
+}
+
 TEST(CBitmap, MissingResourceIsEmpty) {
     auto* b = new CBitmap(99999);
     EXPECT_FALSE(b->isLoaded());
