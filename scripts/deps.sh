@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need. Idempotent: packages already
-# present are not touched, and apt is not run at all when nothing is missing.
+# present are not touched, and apt is not run at all when nothing is missing. Beyond what the
+# build needs: --tests (third-party hosts and plug-ins, Xvfb), --windows (mingw-w64, wine).
 set -euo pipefail
 
 packages=(
@@ -8,10 +9,29 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev libx11-dev g++-multilib
 )
-if [[ "${1:-}" == "--tests" ]]; then
-    # Third-party hosts and plug-ins the tests talk to, and a display server for editor tests.
-    packages+=(ardour amsynth dpf-plugins-vst xvfb xauth)
-fi
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+for set in "$@"; do
+    case "$set" in
+    --tests)
+        # Third-party hosts and plug-ins the tests talk to, and a display server for editor tests.
+        packages+=(ardour amsynth dpf-plugins-vst xvfb xauth)
+        ;;
+    --windows)
+        # The two Windows DLLs (mingw-w64; the -posix compilers, as the others lack std::thread)
+        # and wine to run their tests, 32-bit programs included; ImageMagick for screenshots.
+        packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64
+                   imagemagick)
+        if ! dpkg --print-foreign-architectures | grep -qx i386; then
+            $sudo dpkg --add-architecture i386  # apt-get update below then sees its packages
+        fi
+        ;;
+    *)
+        echo "usage: $0 [--tests] [--windows]" >&2
+        exit 2
+        ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,8 +39,6 @@ for p in "${packages[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-sudo=""
-if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -19,4 +19,5 @@ foreach(kind EXE SHARED MODULE)
 endforeach()
 
 # ctest runs the Windows programs under wine, all in one prefix kept inside the build folder.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine
+    ${ZILVAR_WINE_ARCH})

@@ -6,4 +6,5 @@ set(ZILVAR_MINGW_TRIPLE i686-w64-mingw32)
 # 80-bit registers where the other builds round every step to its declared type.
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(ZILVAR_WINE_ARCH win32)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Makes and starts, or stops, the wine prefix that a Windows build's tests run in.
-#   wine-prefix.sh start PREFIX   create it once (about 15 s), then keep one server running
-#   wine-prefix.sh stop PREFIX    end the server and everything it runs
+#   wine-prefix.sh start PREFIX ARCH   create it once (5 to 15 s), then keep one server running
+#   wine-prefix.sh stop PREFIX ARCH    end the server and everything it runs
+# ARCH is win32 or win64.
 # wine's background services keep the output descriptors of whichever program started them, and
 # ctest waits until every holder of a test's output has gone: they are only ever started from
 # here, with every descriptor on /dev/null.
 set -euo pipefail
 action=$1
 prefix=$2
-source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh" "$prefix"
+arch=$3
+source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh" "$prefix" "$arch"
 
 quiet() { "$@" </dev/null >/dev/null 2>&1 9>&-; }
 
@@ -39,7 +41,7 @@ stop)
     quiet wineserver -w || true
     ;;
 *)
-    echo "usage: $0 start|stop PREFIX" >&2
+    echo "usage: $0 start|stop PREFIX win32|win64" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds Zilvar.dll for 32-bit and 64-bit Windows and runs their tests under wine:
+#   build/win32/entry/Zilvar.dll   the 32-bit DLL (i686, SSE2)
+#   build/win64/entry/Zilvar.dll   the 64-bit DLL (x86-64)
+# Both must render the demo pattern as the Linux library does: that reference is rendered first,
+# by a native build in ZILVAR_LINUX_BUILD (default build/windows-reference).
+# The wine prefixes live in build/win32/wine and build/win64/wine; the first run makes them.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+native=${ZILVAR_LINUX_BUILD:-$root/build/windows-reference}
+
+bash "$root/scripts/deps.sh" --windows
+
+echo "== the Linux library's demo render"
+cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$native" -j "$jobs" --target Zilvar zilvar-host
+reference="$native/demo-linux.wav"
+"$native/host/zilvar-host" render "$native/entry/Zilvar.so" --out "$reference"
+
+for width in 32 64; do
+    case $width in
+    32) toolchain=mingw-w64-i686 arch=win32 ;;
+    64) toolchain=mingw-w64-x86_64 arch=win64 ;;
+    esac
+    dir="$root/build/win$width"
+    echo "== Zilvar.dll, $width-bit"
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZILVAR_WERROR=ON \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$toolchain.cmake" \
+        -DZILVAR_LINUX_DEMO_WAV="$reference" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    # Made and started before the tests, so that none of them is timed with wine's start-up.
+    "$root/cmake/toolchains/wine-prefix.sh" start "$dir/wine" "$arch"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L windows
+    grep -hE '^(rendered|largest difference)' "$dir/Testing/Temporary/LastTest.log" || true
+done
