@@ -1,7 +1,8 @@
 // Drives a plug-in instance with whatever a host could send: parameter values of any bit
 // pattern, program numbers, copies and names, sample rates, switching off and on, MIDI bytes
-// with any frame offsets, blocks of 0 to 8192 frames. Every sample that comes out must be
-// finite, and no text the plug-in hands out may reach past a 24-byte buffer.
+// with any frame offsets, block sizes, on-screen keyboard events, blocks of 0 to 8192 frames.
+// Every sample that comes out must be finite, no text the plug-in hands out may reach past a
+// 24-byte buffer, and no display text past the 9 bytes hosts give it.
 //
 // Creating an instance builds all its tables, which would cost more than the input itself, so
 // one instance lives for the whole run and each input starts by putting every program back to
@@ -56,6 +57,13 @@ class GuardedText {
     }
     char* text() { return reinterpret_cast<char*>(bytes + kGuardSize); }
     bool terminated() const { return std::memchr(bytes + kGuardSize, 0, kSize) != nullptr; }
+    // True when nothing from `used` on was written.
+    bool untouchedFrom(size_t used) const {
+        for (size_t i = used; i < kSize; ++i) {
+            if (bytes[kGuardSize + i] != 'x') return false;
+        }
+        return true;
+    }
     void checkGuards() const {
         for (size_t i = 0; i < kGuardSize; ++i) {
             if (bytes[i] != kGuard || bytes[kGuardSize + kSize + i] != kGuard) std::abort();
@@ -74,11 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     static vst::AEffect* const effect = zilvar::createSynthPlugin(host);
     if (effect == nullptr) std::abort();
+    auto* const plugin =
+        static_cast<zilvar::SynthPlugin*>(static_cast<zilvar::AudioEffect*>(effect->object));
     auto dispatch = [](vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,
                        float opt) {
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
     };
     dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    dispatch(vst::effSetBlockSize, 0, 1024, nullptr, 0.0f);
     char defaultName[] = "Zilvar Bassline!";
     for (int program = 31; program >= 0; --program) {
         dispatch(vst::effSetProgram, 0, program, nullptr, 0.0f);
@@ -93,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    0.0f,     -1.0f,    1e9f,     NAN,      48000.7f};
 
     while (input.remaining_bytes() > 0) {
-        switch (input.ConsumeIntegralInRange<int>(0, 10)) {
+        switch (input.ConsumeIntegralInRange<int>(0, 12)) {
             case 0: {
                 const int index = input.ConsumeIntegralInRange<int>(-2, 31);
                 effect->setParameter(effect, index,
@@ -127,7 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     std::memset(&e, 0, sizeof(e));
                     e.type = input.ConsumeBool() ? vst::kVstMidiType : vst::kVstSysExType;
                     e.byteSize = sizeof(e);
-                    e.deltaFrames = input.ConsumeIntegralInRange<int>(-100, 20000);
+                    e.deltaFrames = input.ConsumeBool()
+                                        ? input.ConsumeIntegralInRange<int>(-100, 20000)
+                                        : input.ConsumeIntegral<int32_t>();
                     for (char& byte : e.midiData)
                         byte = static_cast<char>(input.ConsumeIntegral<uint8_t>());
                     pointers[i] = reinterpret_cast<vst::VstEvent*>(&e);
@@ -148,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 dispatch(opcode, index, 0, text.text(), 0.0f);
                 text.checkGuards();
                 if (index >= 0 && index < zilvar::kNumParams && !text.terminated()) std::abort();
+                if (opcode == vst::effGetParamDisplay && !text.untouchedFrom(9)) std::abort();
                 break;
             }
             case 7:
@@ -177,6 +191,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 10:
                 dispatch(vst::effMainsChanged, 0, input.ConsumeBool() ? 1 : 0, nullptr, 0.0f);
                 break;
+            case 11:
+                dispatch(vst::effSetBlockSize, 0, input.ConsumeIntegral<int32_t>(), nullptr, 0.0f);
+                break;
+            case 12: {
+                zilvar::TimedEvent event;
+                event.type = input.ConsumeIntegralInRange<int32_t>(-1, 3);
+                event.data1 = input.ConsumeIntegralInRange<int32_t>(-2, 130);
+                event.value = input.ConsumeFloatingPoint<double>();
+                event.data2 = input.ConsumeIntegralInRange<int32_t>(-2, 130);
+                event.deltaFrames = input.ConsumeIntegral<int32_t>();
+                plugin->queueEditorEvent(event);
+                break;
+            }
         }
     }
     render(effect, buffers, 512, false);
