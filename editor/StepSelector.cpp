@@ -38,6 +38,9 @@ void StepSelector::mouse(gui::CDrawContext* context, gui::CPoint& /*where*/) {
     } else {
         return;
     }
+    // Repeated float steps land a hair past the ends (ten steps of 0.1 make 1.0000001); the
+    // host is only ever given values within 0..1.
+    bounceValue();
     report(context);
 }
 

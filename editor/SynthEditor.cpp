@@ -244,6 +244,8 @@ void SynthEditor::stepSelector(std::int32_t stepTag) {
     float next = selector->getValue() + selector->getStepSize();
     // A little past the last option, so that the sum's rounding error cannot skip it.
     if (next >= 1.03f) next = 0.0f;
+    // Ten steps of 0.1 make 1.0000001: the host is only ever given values within 0..1.
+    if (next > 1.0f) next = 1.0f;
     selector->setValue(next);
     selector->setDirty(true);
     plugin.setParameterAutomated(selector->getTag(), next);

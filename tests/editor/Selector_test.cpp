@@ -51,6 +51,7 @@ TEST_F(SelectorTest, ElevenLeftClicksVisitEveryWaveAndComeBack) {
     for (int press = 1; press <= 11; ++press) {
         click(kVco1Wave);
         EXPECT_EQ(shown(kVco1Wave).second, press % 11) << press;
+        EXPECT_LE(host.automated.back().second, 1.0f) << press;
     }
     EXPECT_EQ(value(kVco1Wave), 0.0f);
 }
@@ -84,6 +85,7 @@ TEST_F(SelectorTest, StepButtonsWalkTheirSelectorAndWrap) {
             const float expected = static_cast<float>(option) / static_cast<float>(c.options - 1);
             EXPECT_NEAR(value(c.selector), expected, 1e-5) << c.step << " press " << press;
             EXPECT_NEAR(plugin->getParameter(c.selector), expected, 1e-5) << c.step;
+            EXPECT_LE(plugin->getParameter(c.selector), 1.0f) << "the host sees 0..1 only";
             EXPECT_EQ(shown(c.selector), std::make_pair(markerOf(c.legend), option)) << c.step;
         }
     }
