@@ -7,27 +7,6 @@
 
 namespace zilvar::artgen {
 
-namespace style {
-
-int grain(int x, int y) {
-    std::uint32_t h =
-        static_cast<std::uint32_t>(x) * 0x9E3779B1u ^ static_cast<std::uint32_t>(y) * 0x85EBCA77u;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    h *= 0x297A2D39u;
-    h ^= h >> 15;
-    // Two dice make the grain soft: mostly 0 and +-1, now and then +-2.
-    return static_cast<int>(h % 3) + static_cast<int>((h >> 8) % 3) - 2;
-}
-
-Colour plateAt(int x, int y) {
-    const int g = grain(x, y);
-    return {kPlate.r + g, kPlate.g + g, kPlate.b + g};
-}
-
-}  // namespace style
-
 namespace {
 
 constexpr double kPi = 3.14159265358979;
@@ -249,9 +228,15 @@ void iconGlow(Canvas& canvas, double cx, double cy, double radius) {
 
 // A toggle: the button face, then the icon drawn by `icon` in the given colour.
 template <class Icon>
-Image drawToggle(Icon icon) {
+Image drawToggle(int panelLeft, int panelTop, Icon icon) {
     Canvas canvas(22, 42);
-    fillPlate(canvas, 21);
+    // The toggles stand on the brushed surround, not on a plate: their background is the
+    // surround's own pixels at their place on the panel.
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            canvas.setPixel(x, y, style::surroundAt(panelLeft + x, panelTop + y % 21));
+        }
+    }
     for (int f = 0; f < 2; ++f) {
         const bool on = f == 1;
         const double t = f * 21;
@@ -265,55 +250,58 @@ Image drawToggle(Icon icon) {
 
 }  // namespace
 
-Image drawKnobModeToggle() {
-    return drawToggle([](Canvas& canvas, double cx, double cy, bool on, Colour colour) {
-        if (!on) {
-            // Circular drag: an open ring with an arrowhead at its end.
-            canvas.paint(cx - 7, cy - 7, cx + 7, cy + 7, [&](double x, double y) {
-                return Sample{arcDistance(x, y, cx, cy, 4.6, 60.0, 270.0) - 0.75, colour};
-            });
-            const double a = (60.0 + 270.0) * kPi / 180.0;
-            const double ex = cx + std::sin(a) * 4.6, ey = cy - std::cos(a) * 4.6;
-            canvas.paint(ex - 3, ey - 3, ex + 3, ey + 3, [&](double x, double y) {
-                // Arrowhead pointing clockwise (to the right at the top of the ring).
-                const double d = std::min(segmentDistance(x, y, ex - 0.2, ey - 2.4, ex + 2.0, ey),
-                                          segmentDistance(x, y, ex - 0.2, ey + 2.4, ex + 2.0, ey));
-                return Sample{d - 0.75, colour};
-            });
-        } else {
-            // Linear drag: a vertical double arrow.
-            canvas.paint(cx - 5, cy - 8, cx + 5, cy + 8, [&](double x, double y) {
-                double d = segmentDistance(x, y, cx, cy - 5.5, cx, cy + 5.5);
-                d = std::min(d, segmentDistance(x, y, cx, cy - 6.0, cx - 2.8, cy - 3.0));
-                d = std::min(d, segmentDistance(x, y, cx, cy - 6.0, cx + 2.8, cy - 3.0));
-                d = std::min(d, segmentDistance(x, y, cx, cy + 6.0, cx - 2.8, cy + 3.0));
-                d = std::min(d, segmentDistance(x, y, cx, cy + 6.0, cx + 2.8, cy + 3.0));
-                return Sample{d - 0.8, colour};
-            });
-        }
-    });
+Image drawKnobModeToggle(int panelLeft, int panelTop) {
+    return drawToggle(
+        panelLeft, panelTop, [](Canvas& canvas, double cx, double cy, bool on, Colour colour) {
+            if (!on) {
+                // Circular drag: an open ring with an arrowhead at its end.
+                canvas.paint(cx - 7, cy - 7, cx + 7, cy + 7, [&](double x, double y) {
+                    return Sample{arcDistance(x, y, cx, cy, 4.6, 60.0, 270.0) - 0.75, colour};
+                });
+                const double a = (60.0 + 270.0) * kPi / 180.0;
+                const double ex = cx + std::sin(a) * 4.6, ey = cy - std::cos(a) * 4.6;
+                canvas.paint(ex - 3, ey - 3, ex + 3, ey + 3, [&](double x, double y) {
+                    // Arrowhead pointing clockwise (to the right at the top of the ring).
+                    const double d =
+                        std::min(segmentDistance(x, y, ex - 0.2, ey - 2.4, ex + 2.0, ey),
+                                 segmentDistance(x, y, ex - 0.2, ey + 2.4, ex + 2.0, ey));
+                    return Sample{d - 0.75, colour};
+                });
+            } else {
+                // Linear drag: a vertical double arrow.
+                canvas.paint(cx - 5, cy - 8, cx + 5, cy + 8, [&](double x, double y) {
+                    double d = segmentDistance(x, y, cx, cy - 5.5, cx, cy + 5.5);
+                    d = std::min(d, segmentDistance(x, y, cx, cy - 6.0, cx - 2.8, cy - 3.0));
+                    d = std::min(d, segmentDistance(x, y, cx, cy - 6.0, cx + 2.8, cy - 3.0));
+                    d = std::min(d, segmentDistance(x, y, cx, cy + 6.0, cx - 2.8, cy + 3.0));
+                    d = std::min(d, segmentDistance(x, y, cx, cy + 6.0, cx + 2.8, cy + 3.0));
+                    return Sample{d - 0.8, colour};
+                });
+            }
+        });
 }
 
-Image drawReadoutToggle() {
-    return drawToggle([](Canvas& canvas, double cx, double cy, bool on, Colour colour) {
-        // A small display: a frame with a line of "text" in it.
-        const double l = cx - 6.5, r = cx + 6.5, t = cy - 4.0, b = cy + 4.0;
-        canvas.paint(l - 1, t - 1, r + 1, b + 1, [&](double x, double y) {
-            const double d = roundRectDistance(x, y, l, t, r, b, 1.2);
-            return Sample{std::abs(d + 0.6) - 0.6, colour};
-        });
-        if (on) {
-            canvas.paint(l + 1.2, t + 1.2, r - 1.2, b - 1.2, [&](double x, double y) {
-                return Sample{roundRectDistance(x, y, l + 1.2, t + 1.2, r - 1.2, b - 1.2, 0.5),
-                              rgb(60, 34, 10)};
+Image drawReadoutToggle(int panelLeft, int panelTop) {
+    return drawToggle(
+        panelLeft, panelTop, [](Canvas& canvas, double cx, double cy, bool on, Colour colour) {
+            // A small display: a frame with a line of "text" in it.
+            const double l = cx - 6.5, r = cx + 6.5, t = cy - 4.0, b = cy + 4.0;
+            canvas.paint(l - 1, t - 1, r + 1, b + 1, [&](double x, double y) {
+                const double d = roundRectDistance(x, y, l, t, r, b, 1.2);
+                return Sample{std::abs(d + 0.6) - 0.6, colour};
             });
-        }
-        canvas.paint(l + 2, cy - 1.5, r - 2, cy + 1.5, [&](double x, double y) {
-            double d = segmentDistance(x, y, l + 3.0, cy, cx - 0.5, cy);
-            d = std::min(d, segmentDistance(x, y, cx + 1.5, cy, r - 3.0, cy));
-            return Sample{d - 0.8, colour};
+            if (on) {
+                canvas.paint(l + 1.2, t + 1.2, r - 1.2, b - 1.2, [&](double x, double y) {
+                    return Sample{roundRectDistance(x, y, l + 1.2, t + 1.2, r - 1.2, b - 1.2, 0.5),
+                                  rgb(60, 34, 10)};
+                });
+            }
+            canvas.paint(l + 2, cy - 1.5, r - 2, cy + 1.5, [&](double x, double y) {
+                double d = segmentDistance(x, y, l + 3.0, cy, cx - 0.5, cy);
+                d = std::min(d, segmentDistance(x, y, cx + 1.5, cy, r - 3.0, cy));
+                return Sample{d - 0.8, colour};
+            });
         });
-    });
 }
 
 Image drawLegends(const std::vector<std::string>& texts) {

@@ -15,8 +15,9 @@ double knobPointerDegrees(int frame);
 // backgrounds are the plate's grain counted from each frame's top-left corner.
 Image drawKnobStrip(int size);
 Image drawStepButton();
-Image drawKnobModeToggle();
-Image drawReadoutToggle();
+// The toggles take their place on the panel, whose surround they show around them.
+Image drawKnobModeToggle(int panelLeft, int panelTop);
+Image drawReadoutToggle(int panelLeft, int panelTop);
 Image drawLegends(const std::vector<std::string>& texts);
 Image drawFilterTypeSwitch();
 Image drawRetriggerSwitch();

@@ -1,6 +1,7 @@
 #include "tools/ArtLayout.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace zilvar::artgen {
 
@@ -84,6 +85,13 @@ const std::vector<ControlPlace>& controlPlaces() {
         return p;
     }();
     return places;
+}
+
+const ControlPlace& controlPlace(int tag) {
+    for (const ControlPlace& p : controlPlaces()) {
+        if (p.tag == tag) return p;
+    }
+    throw std::out_of_range("no control with tag " + std::to_string(tag));
 }
 
 Rect readoutBox(const ControlPlace& knob) {

@@ -36,6 +36,7 @@ struct ControlPlace {
     bool readoutOnRight;  // knobs only
 };
 const std::vector<ControlPlace>& controlPlaces();
+const ControlPlace& controlPlace(int tag);
 
 // The box in which a knob shows its value while dragged: 64 x 13 beside the knob, vertically
 // centred on its bitmap frame.

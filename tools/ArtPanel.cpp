@@ -15,11 +15,7 @@ constexpr int kWidth = 766;
 constexpr int kHeight = 299;
 
 const ControlPlace& place(int tag) {
-    for (const ControlPlace& p : controlPlaces()) {
-        if (p.tag == tag) return p;
-    }
-    std::fprintf(stderr, "no control with tag %d\n", tag);
-    std::abort();
+    return controlPlace(tag);
 }
 
 struct Section {
@@ -37,20 +33,10 @@ const std::vector<Section>& sections() {
     return list;
 }
 
-Colour surroundAt(int x, int y) {
-    // Brushed: each column has its own faint streak, plus a little grain.
-    const double v = static_cast<double>(y) / (kHeight - 1);
-    Colour c = mix(style::kSurroundTop, style::kSurroundBottom, v);
-    const int streak = style::grain(x, 7919) / 2;
-    const int g = style::grain(x + 1000, y) > 1 ? 1 : 0;
-    return {std::round(c.r) + streak + g, std::round(c.g) + streak + g,
-            std::round(c.b) + streak + g};
-}
-
 void fillSurround(Canvas& canvas) {
     for (int y = 0; y < canvas.height(); ++y) {
         for (int x = 0; x < canvas.width(); ++x)
-            canvas.setPixel(x, y, surroundAt(x, y));
+            canvas.setPixel(x, y, style::surroundAt(x, y));
     }
 }
 
@@ -117,7 +103,7 @@ void keyBed(Canvas& canvas, const Rect& r) {
 // own corners.
 void plateUnderControls(Canvas& canvas) {
     for (const ControlPlace& p : controlPlaces()) {
-        if (p.kind == ControlKind::kAbout) continue;
+        if (p.kind == ControlKind::kAbout || p.kind == ControlKind::kToggle) continue;
         for (int y = p.rect.top; y < p.rect.bottom; ++y) {
             for (int x = p.rect.left; x < p.rect.right; ++x) {
                 canvas.setPixel(x, y,
@@ -277,9 +263,11 @@ PanelArt drawPanel() {
     text.above(31, "ON");
     {
         const Rect& r = place(18).rect;
-        text.tiny(r.left - 3 - tinyTextWidth("OFF"), r.top, "OFF", style::kDim, 18);
-        text.tiny(r.right + 3, r.top, "ON", style::kDim, 18);
-        text.below(18, "RETRIGGER");
+        // The positions at the switch's ends, centred on its height; the caption under it.
+        const int top = r.top + (r.height() - gui::kPixelFontCapHeight) / 2;
+        text.at(r.left - 4 - textWidth("OFF"), top, "OFF", style::kDim, 18);
+        text.at(r.right + 4, top, "ON", style::kDim, 18);
+        text.centred((r.left + r.right) * 0.5, r.bottom + 3, "RETRIGGER", style::kCaption, 18);
     }
     // The keys' numbers above them, their notes below the key bed.
     static const char* kNoteNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",

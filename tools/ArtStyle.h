@@ -36,6 +36,8 @@ inline constexpr Colour kRedDark = rgb(92, 26, 20);
 // The grain: a repeatable offset of -2..2 levels per pixel (about 2 % of the plate's level).
 int grain(int x, int y);
 Colour plateAt(int x, int y);
+// The surround at a pixel of the panel: brushed, darkening towards the bottom.
+Colour surroundAt(int x, int y);
 
 }  // namespace style
 

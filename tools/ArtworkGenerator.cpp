@@ -49,8 +49,8 @@ Artwork drawAll() {
 
     images[111] = drawKey(false);
     images[112] = drawStepButton();
-    images[113] = drawKnobModeToggle();
-    images[114] = drawReadoutToggle();
+    images[113] = drawKnobModeToggle(controlPlace(48).rect.left, controlPlace(48).rect.top);
+    images[114] = drawReadoutToggle(controlPlace(49).rect.left, controlPlace(49).rect.top);
     images[115] = drawLegends(kWaveLegends);
     images[116] = drawLegends(kFxLegends);
     images[117] = drawLegends(kMixLegends);
