@@ -65,6 +65,8 @@ gui::CControl* SynthEditor::control(std::int32_t tag) const {
 }
 
 bool SynthEditor::open(void* parentWindow) {
+    // A second open without a close would leave the first window and its controls behind.
+    if (frame != nullptr) close();
     AEffGUIEditor::open(parentWindow);
     // Open before the controls read their values: a change arriving meanwhile is applied
     // again by the next idle rather than lost.

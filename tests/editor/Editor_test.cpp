@@ -115,6 +115,18 @@ TEST_F(EditorTest, ReportEqualToThePluginsValueIsNotPassedOn) {
     EXPECT_EQ(plugin->getParameter(kVcfCut), 0.6f);
 }
 
+TEST_F(EditorTest, SecondOpenReplacesTheFirstWindow) {
+    open();
+    click(layout::kTagKnobMode);
+    const gui::CFrame* first = editor->getFrame();
+    open();  // no close in between: the sanitizer builds report what the first left behind
+    EXPECT_NE(editor->getFrame(), first);
+    EXPECT_TRUE(editor->isOpen());
+    EXPECT_EQ(shown(layout::kTagKnobMode).second, 1);
+    click(layout::kTagKeyFirst);
+    EXPECT_EQ(editor->events.size(), 2u);
+}
+
 TEST_F(EditorTest, OptionTogglesSurviveCloseAndOpen) {
     open();
     click(layout::kTagKnobMode);
