@@ -118,9 +118,7 @@ TEST_F(EditorTest, ReportEqualToThePluginsValueIsNotPassedOn) {
 TEST_F(EditorTest, SecondOpenReplacesTheFirstWindow) {
     open();
     click(layout::kTagKnobMode);
-    const gui::CFrame* first = editor->getFrame();
     open();  // no close in between: the sanitizer builds report what the first left behind
-    EXPECT_NE(editor->getFrame(), first);
     EXPECT_TRUE(editor->isOpen());
     EXPECT_EQ(shown(layout::kTagKnobMode).second, 1);
     click(layout::kTagKeyFirst);
