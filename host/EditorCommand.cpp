@@ -1,8 +1,10 @@
 // The editor command: the plug-in's editor in a window of the host's, idled as a desktop host
 // idles it, optionally with audio running and a picture of the window at the end.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -29,6 +31,13 @@ constexpr int kMaxEditorSide = 8192;
 // The window size used while a plug-in does not tell its editor's before it is opened.
 constexpr int kFallbackWidth = 400;
 constexpr int kFallbackHeight = 300;
+
+// Ctrl+C ends the editor the way closing its window does, so that the plug-in still gets its
+// effEditClose and effClose.
+std::atomic<bool> interrupted{false};
+extern "C" void onInterrupt(int) {
+    interrupted.store(true);
+}
 
 struct EditorSize {
     int width = 0;
@@ -144,7 +153,15 @@ int runEditor(const HostOptions& options, std::ostream& out, std::ostream& err) 
     const auto tick = std::chrono::nanoseconds(1000000000LL / kIdlesPerSecond);
     long long done = 0;
     bool userClosed = false;
+    interrupted.store(false);
+    const auto earlierHandler = std::signal(SIGINT, &onInterrupt);
+    // A program started to ignore Ctrl+C (in the background of a script) goes on ignoring it.
+    if (earlierHandler == SIG_IGN) std::signal(SIGINT, SIG_IGN);
     while (untilClosed || done < idles) {
+        if (interrupted.load()) {
+            userClosed = true;
+            break;
+        }
         plugin->dispatch(vst::effEditIdle);
         ++done;
         if (!window->pump()) {
@@ -153,6 +170,7 @@ int runEditor(const HostOptions& options, std::ostream& out, std::ostream& err) 
         }
         std::this_thread::sleep_until(start + done * tick);
     }
+    std::signal(SIGINT, earlierHandler);
     const double openSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
     std::vector<std::uint32_t> pixels;

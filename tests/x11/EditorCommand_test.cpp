@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "editor/SynthEditor.h"
 #include "gui/CFrame.h"
@@ -136,6 +139,42 @@ TEST(EditorCommand, SaysSoWhenThereIsNoDisplay) {
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("no X display: DISPLAY is not set"), std::string::npos) << run.err;
+}
+
+// Without --seconds the editor stays until the user is done; Ctrl+C is one way to be done, and
+// the plug-in is still closed properly.
+TEST(EditorCommand, StaysOpenUntilInterruptedAndThenClosesCleanly) {
+    TempDir dir;
+    const std::string out = dir.file("out");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGINT, SIG_DFL);
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, STDOUT_FILENO);
+        execl(ZILVAR_HOST_EXE, ZILVAR_HOST_EXE, "editor", ZILVAR_PLUGIN, "--audio",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Long enough to be sure it did not stop by itself after the usual second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the editor closed by itself";
+    kill(child, SIGINT);
+    pid_t ended = 0;
+    for (int i = 0; i < 500 && ended == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ended = waitpid(child, &status, WNOHANG);
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the editor did not stop on Ctrl+C";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(testing::slurp(out).find(", closed by the user"), std::string::npos)
+        << testing::slurp(out);
 }
 
 TEST(EditorCommand, RefusesWhatItDoesNotTake) {
