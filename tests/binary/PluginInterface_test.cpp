@@ -33,13 +33,11 @@ TEST_F(PluginTest, RecordAsTheHostFindsIt) {
     EXPECT_EQ(e.numParams, 29);
     EXPECT_EQ(e.numInputs, 0);
     EXPECT_EQ(e.numOutputs, 2);
-    // Replacing and synth, no VU, no clip; the editor bit is set exactly when there is an editor
-    // to ask for its rectangle (0x111 once the library creates one).
+    // Editor, replacing and synth; no VU, no clip. The editor is really there to ask.
+    EXPECT_EQ(e.flags, 0x111);
     vst::ERect* rect = nullptr;
-    const bool hasEditor =
-        plugin.dispatch(vst::effEditGetRect, 0, 0, &rect) == 1 && rect != nullptr;
-    EXPECT_EQ(e.flags, vst::effFlagsCanReplacing | vst::effFlagsIsSynth |
-                           (hasEditor ? vst::effFlagsHasEditor : 0));
+    EXPECT_EQ(plugin.dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_NE(rect, nullptr);
     EXPECT_EQ(e.initialDelay, 0);
     EXPECT_EQ(e.realQualities, 0);
     EXPECT_EQ(e.offQualities, 0);
