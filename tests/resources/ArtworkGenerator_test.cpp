@@ -44,7 +44,12 @@ TEST(ArtworkGenerator, WritesExactlyTheBitmapsTheLibraryCarries) {
     const std::string folder = folderPath.string();
     const std::string command =
         std::string("\"") + kGenerator + "\" \"" + folder + "\" > \"" + folder + "/log.txt\" 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const int status = std::system(command.c_str());
+    if (status != 0) {
+        // The generator refuses a panel whose texts crowd the controls: show what it said.
+        const std::vector<unsigned char> log = readFile(folderPath / "log.txt");
+        FAIL() << command << "\n" << std::string(log.begin(), log.end());
+    }
 
     for (int id = 111; id <= 125; ++id) {
         const std::vector<unsigned char> generated =
