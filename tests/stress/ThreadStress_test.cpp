@@ -113,13 +113,11 @@ class CountingEditor : public AEffEditor {
 
     std::atomic<long> parameterCalls{0};
     std::atomic<long> keyCalls{0};
-    std::atomic<long> keysWhileClosed{0};
 
   private:
     void keyCall(int note) {
         if (note >= 0 && note < 128) lit[static_cast<std::size_t>(note)].store(true);
         keyCalls.fetch_add(1, std::memory_order_relaxed);
-        if (!isOpen()) keysWhileClosed.fetch_add(1, std::memory_order_relaxed);
     }
     std::array<std::atomic<float>, kNumParams> shown{};
     std::array<std::atomic<bool>, 128> lit{};
