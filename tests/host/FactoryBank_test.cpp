@@ -193,6 +193,26 @@ TEST(FactoryBankInThePlugin, DamagedOrForeignBanksAreRefusedWhole) {
     EXPECT_NE(noValue.err.find("--bank needs a value"), std::string::npos) << noValue.err;
 }
 
+// Any plug-in takes a bank made for it: the test synth keeps one set of values for all its
+// programs and sounds its first value while a note is held, so the gate shows which values it
+// was given last.
+TEST(FactoryBankInThePlugin, AnyPluginTakesABankMadeForIt) {
+    TempDir dir;
+    Bank bank;
+    bank.fxId = 0x5A685431;  // 'ZhT1'
+    bank.programs = {{"Low", {0.25f, 0.5f, 0.5f}}, {"High", {0.75f, 0.5f, 0.5f}}};
+    const std::string path = dir.file("test.fxb");
+    writeBytes(path, encodeBank(bank));
+    const std::string out = dir.file("gate.wav");
+    const HostRun run = runHost({"render", ZILVAR_TEST_SYNTH, "--bank", path, "--seconds", "1",
+                                 "--tail", "0", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const testing::Wav wav = testing::readWav(out);
+    ASSERT_TRUE(wav.ok);
+    const float loudest = *std::max_element(wav.samples.begin(), wav.samples.end());
+    EXPECT_EQ(loudest, 0.75f);
+}
+
 TEST(FactoryBankInThePlugin, InfoListsABankFileOnItsOwn) {
     const Bank bank = factoryBank();
     const HostRun run = runHost({"info", "--bank", kBankPath});
