@@ -254,6 +254,41 @@ TEST_F(X11WindowTest, SurvivesTheParentBeingDestroyedFirst) {
     SUCCEED();
 }
 
+// Compositing hosts may embed into a window of a 32-bit visual with alpha. The backend's window
+// keeps the screen's default visual, so its pixels are opaque and shown as they are.
+TEST(X11WindowVisuals, APixelPerfectChildInsideAParentOfThirtyTwoBits) {
+    HostWindow host(10, 10, 10, 10);
+    ASSERT_NE(host.display, nullptr);
+    Display* d = host.display;
+    XVisualInfo argb{};
+    if (XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &argb) == 0) {
+        GTEST_SKIP() << "the server has no 32-bit visual";
+    }
+    XSetWindowAttributes a{};
+    a.colormap = XCreateColormap(d, DefaultRootWindow(d), argb.visual, AllocNone);
+    a.border_pixel = 0;
+    a.background_pixel = 0;
+    const Window parent =
+        XCreateWindow(d, DefaultRootWindow(d), 20, 20, kWidth, kHeight, 0, 32, InputOutput,
+                      argb.visual, CWColormap | CWBorderPixel | CWBackPixel, &a);
+    XMapWindow(d, parent);
+    XSync(d, False);
+    BufferClient client(kWidth, kHeight);
+    auto window = createNativeWindow(reinterpret_cast<void*>(std::uintptr_t{parent}), client);
+    ASSERT_NE(window, nullptr);
+    const auto children = childrenOf(d, parent);
+    ASSERT_EQ(children.size(), 1u);
+    XWindowAttributes childAttributes{};
+    XGetWindowAttributes(d, children[0], &childAttributes);
+    EXPECT_EQ(childAttributes.depth, DefaultDepth(d, DefaultScreen(d)));
+    EXPECT_TRUE(waitFor(
+        [&] { return grab(d, children[0], kWhole) == cut(d, client.pixels(), kWidth, kWhole); },
+        [&] { window->pump(); }));
+    window.reset();
+    XDestroyWindow(d, parent);
+    XFreeColormap(d, a.colormap);
+}
+
 TEST(X11WindowLifetime, HundredOpenCloseCyclesLeaveNoWindowAndNoConnection) {
     HostWindow host(10, 10, kWidth, kHeight);
     ASSERT_NE(host.display, nullptr);
