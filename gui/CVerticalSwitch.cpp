@@ -16,10 +16,6 @@ CVerticalSwitch::CVerticalSwitch(const CRect& switchSize, CControlListener* swit
       frameHeight(heightOfFrame),
       offset(stripOffset) {}
 
-std::int32_t CVerticalSwitch::bitmapWidth() const {
-    return getBackground() != nullptr ? getBackground()->getWidth() : size.width();
-}
-
 std::int32_t CVerticalSwitch::frameShown() const {
     const auto last = static_cast<float>(positions - 1);
     for (std::int32_t i = 1; i < positions; ++i) {

@@ -24,7 +24,6 @@ class CVerticalSwitch : public CControl {
 
   private:
     void follow(CDrawContext* context, const CPoint& where);
-    std::int32_t bitmapWidth() const;
 
     std::int32_t positions;
     std::int32_t frameHeight;
