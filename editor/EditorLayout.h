@@ -16,6 +16,8 @@ namespace zilvar::layout {
 inline constexpr std::int32_t kTagAbout = 30;
 inline constexpr std::int32_t kTagGlideLed = 31;
 inline constexpr std::int32_t kTagKeyFirst = 32;
+// The note of the keyboard's leftmost key (a B); key i plays kKeyboardFirstNote + i.
+inline constexpr int kKeyboardFirstNote = 35;
 inline constexpr std::int32_t kTagKnobMode = 48;
 inline constexpr std::int32_t kTagReadoutMode = 49;
 inline constexpr std::int32_t kTagStepVco1Wave = 50;

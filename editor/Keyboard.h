@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dsp/TimedEvent.h"
+#include "editor/EditorLayout.h"
 #include "gui/CRect.h"
 
 namespace zilvar::gui {
@@ -22,7 +23,7 @@ namespace zilvar {
 // user-interface thread applies it to the key in the editor's idle.
 class Keyboard {
   public:
-    static constexpr int kFirstNote = 35;
+    static constexpr int kFirstNote = layout::kKeyboardFirstNote;
     static constexpr int kNumKeys = 16;
     static constexpr std::int32_t kKeyTop = 220;
     static constexpr std::int32_t kKeyBottom = 265;
@@ -76,7 +77,7 @@ class Keyboard {
     void applyPosted();
 
   private:
-    static constexpr std::int32_t kFirstTag = 32;
+    static constexpr std::int32_t kFirstTag = layout::kTagKeyFirst;
     static constexpr std::int8_t kNothingPosted = -1;
 
     std::array<gui::CKickButton*, kNumKeys> keys{};
