@@ -37,7 +37,11 @@ struct Image {
     std::vector<std::uint32_t> pixels;
     Image() = default;
     Image(int w, int h, std::uint32_t fill = 0)
-        : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, fill) {}
+        : width(w),
+          height(h),
+          pixels(
+              static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0)),
+              fill) {}
     std::uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
     std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
     // Copies src's rectangle (sx, sy, w, h) here at (dx, dy), clipped to this image.

@@ -318,6 +318,25 @@ Image drawLegends(const std::vector<std::string>& texts) {
             }
         }
     }
+    // The text glows faintly into the window, as a lit display does: a soft halo around each of
+    // its pixels under the crisp text itself.
+    Image mask(37, 15 * frames);
+    for (int f = 0; f < frames; ++f) {
+        drawTextCentred(mask, 18.5, f * 15 + 4, texts[static_cast<std::size_t>(f)], 1);
+    }
+    for (int y = 0; y < mask.height; ++y) {
+        for (int x = 0; x < mask.width; ++x) {
+            if (mask.at(x, y) == 0) continue;
+            const double cx = x + 0.5, cy = y + 0.5;
+            const int frameTop = y / 15 * 15;
+            canvas.paint(
+                cx - 2.5, std::max<double>(frameTop, cy - 2.5), cx + 2.5,
+                std::min<double>(frameTop + 15, cy + 2.5), [&](double px, double py) {
+                    const double r = std::hypot(px - cx, py - cy);
+                    return Sample{kInside, style::kAmber, 0.09 * (1.0 - smoothstep(0.5, 2.5, r))};
+                });
+        }
+    }
     Image image = canvas.reduce();
     for (int f = 0; f < frames; ++f) {
         drawTextCentred(image, 18.5, f * 15 + 4, texts[static_cast<std::size_t>(f)],

@@ -115,18 +115,23 @@ void plateUnderControls(Canvas& canvas) {
     }
 }
 
-// A small sawtooth emblem beside the logo.
+// A small sawtooth emblem beside the logo, raised like the letters.
 void emblem(Canvas& canvas, double l, double t, double w, double h) {
-    canvas.paint(l - 2, t - 2, l + w + 2, t + h + 2, [&](double x, double y) {
-        const double step = w / 3.0;
-        double d = 1e9;
-        for (int i = 0; i < 3; ++i) {
-            const double x0 = l + i * step;
-            d = std::min(d, segmentDistance(x, y, x0, t + h, x0 + step, t));
-            d = std::min(d, segmentDistance(x, y, x0 + step, t, x0 + step, t + h));
-        }
-        return Sample{d - 0.9, style::kAmber};
-    });
+    const double stroke = 0.9 * w / 24.0;
+    const auto draw = [&](double dx, double dy, double widen, Colour colour, double opacity) {
+        canvas.paint(l - 3, t - 3, l + w + 4, t + h + 4, [&](double x, double y) {
+            const double step = w / 3.0;
+            double d = 1e9;
+            for (int i = 0; i < 3; ++i) {
+                const double x0 = l + dx + i * step;
+                d = std::min(d, segmentDistance(x, y, x0, t + dy + h, x0 + step, t + dy));
+                d = std::min(d, segmentDistance(x, y, x0 + step, t + dy, x0 + step, t + dy + h));
+            }
+            return Sample{d - stroke - widen, colour, opacity};
+        });
+    };
+    draw(w / 24.0, w / 20.0, 0.3, rgb(0, 0, 0), 0.55);
+    draw(0, 0, 0, style::kAmber, 1.0);
 }
 
 class TextPlacer {
@@ -194,9 +199,9 @@ PanelArt drawPanel() {
     const double logoWidth = bigTextWidth("ORVO ZILVAR", logoScale);
     const double logoLeft = std::floor((about.left + about.right - logoWidth) * 0.5);
     const double logoTop = about.top + 4;
-    drawBigText(canvas, logoLeft, logoTop, "ORVO", logoScale, 1.05, rgb(226, 229, 234));
-    drawBigText(canvas, logoLeft + bigTextWidth("ORVO ", logoScale) + logoScale, logoTop, "ZILVAR",
-                logoScale, 1.05, style::kAmber);
+    drawRaisedText(canvas, logoLeft, logoTop, "ORVO", logoScale, 1.05, rgb(226, 229, 234));
+    drawRaisedText(canvas, logoLeft + bigTextWidth("ORVO ", logoScale) + logoScale, logoTop,
+                   "ZILVAR", logoScale, 1.05, style::kAmber);
     emblem(canvas, 18, 8, 24, 11);
 
     plateUnderControls(canvas);
@@ -347,9 +352,9 @@ Image drawAbout() {
     const double scale = 4.0;
     const double nameWidth = bigTextWidth("ORVO ZILVAR", scale);
     const double left = std::floor((kWidth - nameWidth) * 0.5);
-    drawBigText(canvas, left, 26, "ORVO", scale, 1.9, rgb(226, 229, 234));
-    drawBigText(canvas, left + bigTextWidth("ORVO ", scale) + scale, 26, "ZILVAR", scale, 1.9,
-                style::kAmber);
+    drawRaisedText(canvas, left, 26, "ORVO", scale, 1.9, rgb(226, 229, 234));
+    drawRaisedText(canvas, left + bigTextWidth("ORVO ", scale) + scale, 26, "ZILVAR", scale, 1.9,
+                   style::kAmber);
     emblem(canvas, left - 44, 30, 30, 20);
     // A rule under the heading.
     canvas.paint(60, 96, 706, 100, [](double x, double y) {

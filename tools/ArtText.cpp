@@ -253,7 +253,7 @@ double bigTextWidth(std::string_view text, double scale) {
 }
 
 void drawBigText(Canvas& canvas, double x, double top, std::string_view text, double scale,
-                 double strokeRadius, Colour colour) {
+                 double strokeRadius, Colour colour, double opacity) {
     for (char c : text) {
         const gui::PixelGlyph& glyph = gui::pixelGlyph(c);
         const auto on = [&glyph](int col, int row) {
@@ -292,10 +292,18 @@ void drawBigText(Canvas& canvas, double x, double top, std::string_view text, do
                          for (const Segment& s : segments) {
                              d = std::min(d, segmentDistance(px, py, s.x0, s.y0, s.x1, s.y1));
                          }
-                         return Sample{d - strokeRadius, colour};
+                         return Sample{d - strokeRadius, colour, opacity};
                      });
         x += (glyph.width + 1) * scale;
     }
+}
+
+void drawRaisedText(Canvas& canvas, double x, double top, std::string_view text, double scale,
+                    double strokeRadius, Colour colour) {
+    const double offset = scale * 0.5;
+    drawBigText(canvas, x + offset, top + offset * 1.2, text, scale, strokeRadius + 0.3,
+                rgb(0, 0, 0), 0.55);
+    drawBigText(canvas, x, top, text, scale, strokeRadius, colour);
 }
 
 }  // namespace zilvar::artgen

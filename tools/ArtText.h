@@ -21,6 +21,9 @@ void drawTinyText(Image& image, int x, int top, std::string_view text, std::uint
 // pixels, anti-aliased on the canvas: for the logo and the about screen's headings.
 double bigTextWidth(std::string_view text, double scale);
 void drawBigText(Canvas& canvas, double x, double top, std::string_view text, double scale,
-                 double strokeRadius, Colour colour);
+                 double strokeRadius, Colour colour, double opacity = 1.0);
+// The same with a soft shadow cast towards the lower right first, as everything raised casts.
+void drawRaisedText(Canvas& canvas, double x, double top, std::string_view text, double scale,
+                    double strokeRadius, Colour colour);
 
 }  // namespace zilvar::artgen
