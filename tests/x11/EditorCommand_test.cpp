@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -124,6 +125,31 @@ TEST(EditorCommand, WritesAScreenshotOfThePanelAsTheFrameDrawsIt) {
     editor->close();
     delete plugin;
     EXPECT_TRUE(shot.pixels == reference);
+}
+
+// The host is a general one: the editors of the third-party synths installed here open in it and
+// draw something other than one flat colour into the picture.
+TEST(EditorCommand, ShowsTheEditorsOfOtherPlugins) {
+    int tried = 0;
+    for (const char* library : {"/usr/lib/vst/Nekobi-vst.so", "/usr/lib/vst/amsynth_vst.so"}) {
+        if (access(library, R_OK) != 0) continue;
+        ++tried;
+        TempDir dir;
+        const std::string png = dir.file("peer.png");
+        const HostRun run = runHost({"editor", library, "--seconds", "0.5", "--screenshot", png});
+        ASSERT_EQ(run.exitCode, 0) << library << ": " << run.err;
+        Png shot;
+        std::string why;
+        ASSERT_TRUE(readPng(png, shot, why)) << library << ": " << why;
+        EXPECT_NE(run.out.find(std::to_string(shot.width) + " x " + std::to_string(shot.height)),
+                  std::string::npos)
+            << run.out;
+        std::vector<std::uint32_t> colours = shot.pixels;
+        std::sort(colours.begin(), colours.end());
+        colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+        EXPECT_GT(colours.size(), 16u) << library << " drew nothing";
+    }
+    if (tried == 0) GTEST_SKIP() << "no third-party VST 2 synth with an editor installed";
 }
 
 TEST(EditorCommand, SaysSoWhenThePluginHasNoEditor) {
