@@ -133,7 +133,7 @@ bool BankDecoder::program(int index, std::string& error) {
     const std::int64_t expectedSize =
         static_cast<std::int64_t>(kProgramHeaderBytes - kProgramSizeOffset) +
         4 * static_cast<std::int64_t>(paramCount);
-    if (paramCount < 0 || !in_.has(4 * static_cast<std::size_t>(paramCount))) {
+    if (paramCount < 0 || static_cast<std::size_t>(paramCount) > in_.left() / 4) {
         error = where + " claims " + std::to_string(paramCount) + " values, more than the " +
                 std::to_string(in_.left()) + " bytes left in the file hold";
         return false;

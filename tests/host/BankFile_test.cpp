@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,32 @@ TEST(BankReader, DamagedAndForeignFilesAreRefusedWithTheirReason) {
         const BankReadResult read = decodeBank(bytes);
         EXPECT_FALSE(read.ok) << c.what;
         EXPECT_NE(read.error.find(c.message), std::string::npos) << c.what << ": " << read.error;
+    }
+}
+
+// Bytes changed at random: the reader reads within the file whatever the sizes claim (the
+// sanitizer builds watch every read) and what it accepts keeps its promises.
+TEST(BankReader, RandomDamageNeverLeadsOutsideTheFile) {
+    const Bytes whole = encodeBank(smallBank());
+    std::mt19937 random(20261218);
+    for (int trial = 0; trial < 20000; ++trial) {
+        Bytes bytes = whole;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int c = 0; c < changes; ++c) {
+            bytes[random() % bytes.size()] = static_cast<unsigned char>(random());
+        }
+        bytes.resize(bytes.size() - random() % 3);
+        const BankReadResult read = decodeBank(bytes);
+        if (!read.ok) {
+            EXPECT_FALSE(read.error.empty());
+            continue;
+        }
+        for (const BankProgram& p : read.bank.programs) {
+            EXPECT_LE(p.name.size(), kBankNameSize);
+            for (const float v : p.values) {
+                EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << v;
+            }
+        }
     }
 }
 
