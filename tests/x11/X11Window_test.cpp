@@ -24,8 +24,13 @@ struct MouseCall {
 
 class BufferClient : public WindowClient {
   public:
-    BufferClient(int w, int h) : width_(w), height_(h), pixels_(static_cast<std::size_t>(w) * h) {
-        // Every pixel different from its neighbours, so that a shifted or swapped image shows.
+    BufferClient(int w, int h) { resize(w, h); }
+
+    // Every pixel different from its neighbours, so that a shifted or swapped image shows.
+    void resize(int w, int h) {
+        width_ = w;
+        height_ = h;
+        pixels_.assign(static_cast<std::size_t>(w) * h, 0);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 at(x, y) = static_cast<std::uint32_t>((x * 7 & 0xff) << 16 | (y * 5 & 0xff) << 8 |
@@ -63,7 +68,7 @@ class BufferClient : public WindowClient {
     std::vector<MouseCall> calls;
 
   private:
-    int width_, height_;
+    int width_ = 0, height_ = 0;
     std::vector<std::uint32_t> pixels_;
     PixelRect dirty_;
 };
@@ -147,6 +152,24 @@ TEST_F(X11WindowTest, AnExposureShowsTheWholeBufferAgain) {
     XSync(host.display, False);
     EXPECT_TRUE(pumpUntilShown(kWhole));
     EXPECT_GT(client.invalidations, invalidationsBefore);
+}
+
+// The frame's size is fixed today, but a client that changes it must not have its buffer read
+// with the old width.
+TEST_F(X11WindowTest, FollowsAClientThatChangesItsSize) {
+    ASSERT_TRUE(pumpUntilShown(kWhole));
+    client.resize(kWidth / 2, kHeight + 20);
+    const PixelRect whole{0, 0, kWidth / 2, kHeight + 20};
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return grab(host.display, child, whole) ==
+                   cut(host.display, client.pixels(), kWidth / 2, whole);
+        },
+        [&] { window->pump(); }));
+    XWindowAttributes a{};
+    XGetWindowAttributes(host.display, child, &a);
+    EXPECT_EQ(a.width, kWidth / 2);
+    EXPECT_EQ(a.height, kHeight + 20);
 }
 
 struct ClickCase {
