@@ -265,7 +265,12 @@ PanelArt drawPanel() {
     // Glide and output.
     text.above(17, "GLIDE");
     text.above(28, "VOLUME");
-    text.above(31, "ON");
+    {
+        // The glide LED stands between two knobs: room for the small letters only.
+        const Rect& r = place(31).rect;
+        const int left = (r.left + r.right - tinyTextWidth("ON") + 1) / 2;
+        text.tiny(left, r.top - 3 - 5, "ON", style::kCaption, 31);
+    }
     {
         const Rect& r = place(18).rect;
         // The positions at the switch's ends, centred on its height; the caption under it.
