@@ -1,5 +1,6 @@
 #include "tools/ArtControls.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tools/ArtStyle.h"
@@ -351,7 +352,8 @@ namespace {
 Image drawSlideSwitch(int width, int height, int frames, bool vertical) {
     Canvas canvas(width, height);
     const int frameHeight = height / frames;
-    const int positions = vertical ? frames : frames;
+    // One position per frame: frame f shows the slider in position f.
+    const int positions = frames;
     for (int f = 0; f < frames; ++f) {
         const double t = f * frameHeight;
         for (int y = 0; y < frameHeight; ++y) {

@@ -5,8 +5,8 @@
 
 namespace zilvar::artgen {
 
-const std::vector<BitmapSpec>& bitmapSpecs() {
-    static const std::vector<BitmapSpec> specs = {
+const std::vector<BitmapLayout>& bitmapLayouts() {
+    static const std::vector<BitmapLayout> layouts = {
         {111, "white key", 33, 90, 2},        {112, "step button", 12, 26, 2},
         {113, "knob-mode toggle", 22, 42, 2}, {114, "readout toggle", 22, 42, 2},
         {115, "wave legends", 37, 165, 11},   {116, "effects legends", 37, 135, 9},
@@ -16,12 +16,12 @@ const std::vector<BitmapSpec>& bitmapSpecs() {
         {123, "about screen", 766, 299, 1},   {124, "panel", 766, 299, 1},
         {125, "black key", 34, 90, 2},
     };
-    return specs;
+    return layouts;
 }
 
-const BitmapSpec& bitmapSpec(int id) {
-    for (const BitmapSpec& spec : bitmapSpecs()) {
-        if (spec.id == id) return spec;
+const BitmapLayout& bitmapLayout(int id) {
+    for (const BitmapLayout& layout : bitmapLayouts()) {
+        if (layout.id == id) return layout;
     }
     throw std::out_of_range("no such bitmap");
 }
@@ -95,10 +95,10 @@ const ControlPlace& controlPlace(int tag) {
 }
 
 Rect readoutBox(const ControlPlace& knob) {
-    const BitmapSpec& spec = bitmapSpec(knob.bitmapId);
-    const int middle = knob.rect.top + spec.frameHeight() / 2;
+    const BitmapLayout& bitmap = bitmapLayout(knob.bitmapId);
+    const int middle = knob.rect.top + bitmap.frameHeight() / 2;
     if (knob.readoutOnRight) {
-        return {knob.rect.left + spec.width + 3, middle - 6, knob.rect.left + spec.width + 67,
+        return {knob.rect.left + bitmap.width + 3, middle - 6, knob.rect.left + bitmap.width + 67,
                 middle + 7};
     }
     return {knob.rect.left - 67, middle - 6, knob.rect.left - 3, middle + 7};

@@ -16,14 +16,14 @@ struct Rect {
 };
 
 // The fifteen bitmaps: resource id, size and frame count (frames stacked vertically).
-struct BitmapSpec {
+struct BitmapLayout {
     int id;
     const char* name;
     int width, height, frames;
     int frameHeight() const { return height / frames; }
 };
-const std::vector<BitmapSpec>& bitmapSpecs();
-const BitmapSpec& bitmapSpec(int id);
+const std::vector<BitmapLayout>& bitmapLayouts();
+const BitmapLayout& bitmapLayout(int id);
 
 enum class ControlKind { kKnob, kSwitch, kSelector, kDisplay, kToggle, kMomentary, kAbout, kKey };
 

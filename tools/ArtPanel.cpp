@@ -1,7 +1,7 @@
 #include "tools/ArtPanel.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "gui/PixelFont.h"
 #include "tools/ArtStyle.h"

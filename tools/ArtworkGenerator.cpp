@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,8 @@ Artwork drawAll() {
     images[125] = drawKey(true);
 
     for (const auto& [id, image] : images) {
-        const BitmapSpec& spec = bitmapSpec(id);
-        if (image.width != spec.width || image.height != spec.height) {
+        const BitmapLayout& bitmap = bitmapLayout(id);
+        if (image.width != bitmap.width || image.height != bitmap.height) {
             throw std::runtime_error("bitmap " + std::to_string(id) + " has the wrong size");
         }
     }
@@ -103,7 +104,7 @@ int writeBitmaps(const std::string& folder) {
     for (const auto& [id, bitmap] : art.bitmaps) {
         const std::string path = folder + "/bmp" + std::to_string(id) + ".bmp";
         writeFile(path, encodeBmp(bitmap, art.palette));
-        std::printf("%s  %s, %d x %d\n", path.c_str(), bitmapSpec(id).name, bitmap.width,
+        std::printf("%s  %s, %d x %d\n", path.c_str(), bitmapLayout(id).name, bitmap.width,
                     bitmap.height);
     }
     return 0;
@@ -140,7 +141,7 @@ int writePreview(const std::string& path, bool about) {
         for (const ControlPlace& p : controlPlaces()) {
             if (p.kind == ControlKind::kAbout) continue;
             const Image strip = expand(art.bitmaps.at(p.bitmapId), art.palette);
-            const int frameHeight = bitmapSpec(p.bitmapId).frameHeight();
+            const int frameHeight = bitmapLayout(p.bitmapId).frameHeight();
             screen.blit(strip, 0, previewFrame(p) * frameHeight, p.rect.width(), p.rect.height(),
                         p.rect.left, p.rect.top);
         }
