@@ -22,8 +22,9 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # No TCP listener and no authority file: the server is reachable from this machine's local
-# socket only, and lives no longer than the program.
-Xvfb -displayfd 3 -screen 0 "1280x1024x${ZILVAR_XVFB_DEPTH:-24}" -nolisten tcp -noreset 3>"$work/display" \
+# socket only, and lives no longer than the program. Should this script be killed outright (a
+# test timeout), the server still ends itself a minute after its last client has gone.
+Xvfb -displayfd 3 -screen 0 "1280x1024x${ZILVAR_XVFB_DEPTH:-24}" -nolisten tcp -terminate 60 3>"$work/display" \
     >"$work/log" 2>&1 &
 server=$!
 tries=0
