@@ -95,6 +95,18 @@ void drawKnob(Canvas& canvas, double top, const KnobGeometry& g, int frame) {
                                        g.arcHalfWidth - 0.45,
                                    rgb(20, 21, 24)};
                  });
+    // The lit part glows a little onto the plate around it, as a ring of LEDs would; the glow
+    // fades out before the frame's edge so that the knob meets the panel without a seam.
+    const double size = 2.0 * g.centre;
+    canvas.paint(cx - g.arcRadius - 3, cy - g.arcRadius - 3, cx + g.arcRadius + 3,
+                 cy + g.arcRadius + 3, [&](double x, double y) {
+                     const double d = arcDistance(x, y, cx, cy, g.arcRadius, 225.0, lit);
+                     const double border = std::min({x, y - top, size - x, top + size - y});
+                     return Sample{kInside, style::kAmber,
+                                   0.22 *
+                                       (1.0 - smoothstep(g.arcHalfWidth, g.arcHalfWidth + 2.2, d)) *
+                                       smoothstep(0.0, 1.2, border)};
+                 });
     if (lit > 0.0) {
         canvas.paint(cx - g.arcRadius - 3, cy - g.arcRadius - 3, cx + g.arcRadius + 3,
                      cy + g.arcRadius + 3, [&](double x, double y) {
