@@ -1,0 +1,238 @@
+// The Windows window backend: a child of the host's window, created on the host's user-interface
+// thread. Its messages arrive through the host's own message loop, so input is handled as it
+// comes and nothing here ever waits; pump() only shows what the client redrew since.
+#include <windows.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "gui/WindowClient.h"
+#include "platform/ModuleHandle.h"
+
+namespace zilvar::gui {
+
+namespace {
+
+// Registered by this module (the class belongs to its instance handle, so a second copy of the
+// DLL under another name registers its own) and given up again when an editor closes.
+constexpr char kClassName[] = "ZilvarEditorWindow";
+
+constexpr int kAnyButton = kLButton | kMButton | kRButton;
+
+// The buttons and modifiers of a mouse message, as held once the message has happened.
+int heldBits(WPARAM keys) {
+    int bits = 0;
+    if (keys & MK_LBUTTON) bits |= kLButton;
+    if (keys & MK_MBUTTON) bits |= kMButton;
+    if (keys & MK_RBUTTON) bits |= kRButton;
+    if (keys & MK_SHIFT) bits |= kShift;
+    if (keys & MK_CONTROL) bits |= kControl;
+    // Alt is not among a mouse message's keys; its state as of this message is.
+    if (GetKeyState(VK_MENU) < 0) bits |= kAlt;
+    return bits;
+}
+
+HINSTANCE module() {
+    return static_cast<HINSTANCE>(platform::moduleHandle());
+}
+
+class Win32Window final : public NativeWindow {
+  public:
+    explicit Win32Window(WindowClient& client) : client_(client) {}
+    ~Win32Window() override;
+    Win32Window(const Win32Window&) = delete;
+    Win32Window& operator=(const Win32Window&) = delete;
+
+    bool open(HWND parent);
+    void pump() override;
+
+  private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void press(WPARAM keys, LPARAM where);
+    void release(WPARAM keys, LPARAM where);
+    void paint();
+    void show(HDC dc, PixelRect r);
+
+    WindowClient& client_;
+    HWND window_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    int held_ = 0;  // the buttons the client has seen pressed and not yet released
+    int lastX_ = 0;
+    int lastY_ = 0;
+};
+
+bool Win32Window::open(HWND parent) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &Win32Window::windowProc;
+    windowClass.hInstance = module();
+    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    windowClass.lpszClassName = kClassName;
+    // Already there while another editor of this module is open.
+    if (RegisterClassExA(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        return false;
+    }
+    width_ = std::max(1, client_.width());
+    height_ = std::max(1, client_.height());
+    // No background brush: the whole client area is always painted from the buffer, and erasing
+    // it first would flicker.
+    window_ = CreateWindowExA(0, kClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
+                              width_, height_, parent, nullptr, module(), this);
+    return window_ != nullptr;
+}
+
+Win32Window::~Win32Window() {
+    if (window_ != nullptr) {
+        // No message reaches the client from here on.
+        SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
+        if (GetCapture() == window_) ReleaseCapture();
+        DestroyWindow(window_);
+    }
+    // Fails, harmlessly, while another editor of this module still has a window. Never in
+    // DllMain: unregistering under the loader lock can deadlock against another thread.
+    UnregisterClassA(kClassName, module());
+}
+
+LRESULT CALLBACK Win32Window::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+    if (self->window_ == nullptr) self->window_ = window;  // messages sent during creation
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+            press(wParam, lParam);
+            return 0;
+        case WM_LBUTTONUP:
+        case WM_MBUTTONUP:
+        case WM_RBUTTONUP:
+            release(wParam, lParam);
+            return 0;
+        case WM_MOUSEMOVE:
+            // Motion means something only during a drag, as on the other backends.
+            if (held_ != 0) {
+                lastX_ = GET_X_LPARAM(lParam);
+                lastY_ = GET_Y_LPARAM(lParam);
+                client_.mouseMoved(lastX_, lastY_, heldBits(wParam));
+            }
+            return 0;
+        case WM_CAPTURECHANGED:
+            // Another window took the mouse mid-drag (a host's dialog, Alt+Tab): the drag ends
+            // where it was last seen, so no control is left waiting for a release.
+            if (held_ != 0 && reinterpret_cast<HWND>(lParam) != window_) {
+                held_ = 0;
+                client_.mouseUp(lastX_, lastY_, 0);
+            }
+            return 0;
+        case WM_PAINT:
+            paint();
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_NCDESTROY:
+            window_ = nullptr;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcA(window_, message, wParam, lParam);
+}
+
+void Win32Window::press(WPARAM keys, LPARAM where) {
+    // Outside the window the rest of a drag still comes here, in this window's coordinates.
+    if (held_ == 0) SetCapture(window_);
+    const int bits = heldBits(keys);
+    held_ = bits & kAnyButton;
+    lastX_ = GET_X_LPARAM(where);
+    lastY_ = GET_Y_LPARAM(where);
+    client_.mouseDown(lastX_, lastY_, bits);
+}
+
+void Win32Window::release(WPARAM keys, LPARAM where) {
+    if (held_ == 0) return;  // a press that began elsewhere
+    const int bits = heldBits(keys);
+    held_ = bits & kAnyButton;
+    lastX_ = GET_X_LPARAM(where);
+    lastY_ = GET_Y_LPARAM(where);
+    client_.mouseUp(lastX_, lastY_, bits);
+    // Released after the call, so that the capture change does not end the drag a second time.
+    if (held_ == 0 && GetCapture() == window_) ReleaseCapture();
+}
+
+void Win32Window::paint() {
+    PAINTSTRUCT paintInfo;
+    HDC dc = BeginPaint(window_, &paintInfo);
+    if (dc != nullptr) {
+        // The system clips to the part that needs it; the client only brings its buffer up to
+        // date.
+        client_.invalidateAll();
+        client_.takeDirtyRect();
+        show(dc, {0, 0, width_, height_});
+    }
+    EndPaint(window_, &paintInfo);
+}
+
+void Win32Window::pump() {
+    if (window_ == nullptr) return;  // the host destroyed its window, and ours with it
+    if (client_.width() != width_ || client_.height() != height_) {
+        width_ = std::max(1, client_.width());
+        height_ = std::max(1, client_.height());
+        SetWindowPos(window_, nullptr, 0, 0, width_, height_,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        client_.invalidateAll();
+    }
+    const PixelRect r = client_.takeDirtyRect();
+    if (r.empty()) return;
+    if (HDC dc = GetDC(window_)) {
+        show(dc, r);
+        ReleaseDC(window_, dc);
+    }
+}
+
+void Win32Window::show(HDC dc, PixelRect r) {
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, width_);
+    r.bottom = std::min(r.bottom, height_);
+    const std::uint32_t* pixels = client_.pixels();
+    if (r.empty() || pixels == nullptr) return;
+    // 0x00RRGGBB words are, byte for byte, a 32-bit top-down DIB: the buffer goes out as it is.
+    // The DIB handed over is just the dirty rows, taken whole: where a source row is counted
+    // from in a top-down DIB is then beyond doubt (GDI counts it from the bottom).
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const std::uint32_t* rows = pixels + static_cast<std::size_t>(r.top) * width_;
+    StretchDIBits(dc, r.left, r.top, w, h, r.left, 0, w, h, rows, &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+}  // namespace
+
+std::unique_ptr<NativeWindow> createNativeWindow(void* parentWindow, WindowClient& client) {
+    const auto parent = static_cast<HWND>(parentWindow);
+    if (parent == nullptr || IsWindow(parent) == 0) return nullptr;
+    auto window = std::make_unique<Win32Window>(client);
+    if (!window->open(parent)) return nullptr;
+    return window;
+}
+
+}  // namespace zilvar::gui
