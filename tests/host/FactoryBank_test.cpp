@@ -44,7 +44,12 @@ std::string exactText(float value) {
     return std::string(text, end);
 }
 
-TEST(FactoryBankInThePlugin, EveryProgramKeepsTheLevelRulesOnTheDemo) {
+// At each rate the plug-in plays: the levels are set at 44100 Hz, where the README's table is
+// measured, and must hold wherever a host runs it.
+class FactoryBankAtRate : public ::testing::TestWithParam<int> {};
+
+TEST_P(FactoryBankAtRate, EveryProgramKeepsTheLevelRulesOnTheDemo) {
+    const std::string rate = std::to_string(GetParam());
     const Bank bank = factoryBank();
     ASSERT_EQ(bank.programs.size(), 32u);
     TempDir dir;
@@ -55,7 +60,7 @@ TEST(FactoryBankInThePlugin, EveryProgramKeepsTheLevelRulesOnTheDemo) {
         // The main job's demo render.
         const HostRun run =
             runHost({"render", kPlugin, "--bank", kBankPath, "--program", std::to_string(p),
-                     "--pattern", "demo", "--seconds", "16", "--out", out});
+                     "--pattern", "demo", "--seconds", "16", "--rate", rate, "--out", out});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const testing::Wav wav = testing::readWav(out);
         ASSERT_TRUE(wav.ok);
@@ -81,6 +86,8 @@ TEST(FactoryBankInThePlugin, EveryProgramKeepsTheLevelRulesOnTheDemo) {
     }
     if (HasFailure()) std::fputs(table.c_str(), stderr);
 }
+
+INSTANTIATE_TEST_SUITE_P(PluginRates, FactoryBankAtRate, ::testing::Values(44100, 48000, 96000));
 
 TEST(FactoryBankInThePlugin, BankCarriesThePluginsIdAndVersion) {
     const Bank bank = factoryBank();
