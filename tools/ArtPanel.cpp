@@ -374,7 +374,7 @@ Image drawAbout() {
     centred(68, "Monophonic bassline synthesiser", style::kCaption);
     centred(82, "Version 1.0  -  Orvo Software Ltd", style::kDim);
 
-    centred(108, "MIDI CONTROLLERS", style::kTitle);
+    centred(106, "MIDI CONTROLLERS", style::kTitle);
     struct Row {
         const char* name;
         const char* controller;
@@ -390,16 +390,16 @@ Image drawAbout() {
          {"VCO 2 PWM Depth", "82"},
          {"VCO 1 Wave", "-"},
          {"VCO 2 Wave", "-"}},
-        {{"Balance", "83"},
-         {"Cutoff", "84"},
+        {{"Cutoff", "84"},
          {"Resonance", "85"},
          {"Env Mod", "86"},
          {"Decay", "87"},
          {"Accent Threshold", "88"},
          {"Accent Level", "89"},
          {"Drive", "90"},
-         {"Mix Type", "-"},
-         {"Filter Type", "-"}},
+         {"Filter Type", "-"},
+         {"Balance", "83"},
+         {"Mix Type", "-"}},
         {{"Effect Time", "91"},
          {"Effect Rate", "92"},
          {"Effect Depth", "93"},
@@ -413,8 +413,13 @@ Image drawAbout() {
     };
     const int columnLeft[] = {70, 305, 540};
     const int columnWidth = 170;
+    const char* headings[] = {"OSCILLATORS", "FILTER AND MIXER", "EFFECTS AND OUTPUT"};
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        int top = 126;
+        drawText(image, columnLeft[c], 122, headings[c], style::kDim);
+        for (int x = columnLeft[c]; x < columnLeft[c] + columnWidth; ++x) {
+            image.at(x, 131) = style::kDim;
+        }
+        int top = 136;
         for (const Row& row : columns[c]) {
             drawText(image, columnLeft[c], top, row.name, style::kCaption);
             const std::string number = row.controller;
@@ -425,7 +430,7 @@ Image drawAbout() {
             const int to = columnLeft[c] + columnWidth - textWidth(number) - 4;
             for (int x = from + (from & 1); x < to; x += 3)
                 image.at(x, top + 6) = style::kDim;
-            top += 12;
+            top += 11;
         }
     }
     centred(254, "Keys 1 to 16 play notes 35 to 50 (B1 to D3); MIDI on every channel", style::kDim);
