@@ -316,6 +316,19 @@ std::vector<std::string> checkPanelLayout(const PanelArt& art) {
                                    std::to_string(p.tag));
             }
         }
+        // A text either lies well inside one section's frame or clear of every frame.
+        bool insideOne = false, crossing = false;
+        for (const Rect& s : art.sections) {
+            const Rect inner{s.left + 3, s.top + 3, s.right - 3, s.bottom - 3};
+            const Rect outer{s.left - 2, s.top - 2, s.right + 2, s.bottom + 2};
+            const bool inside = t.box.left >= inner.left && t.box.right <= inner.right &&
+                                t.box.top >= inner.top && t.box.bottom <= inner.bottom;
+            insideOne = insideOne || inside;
+            crossing = crossing || (!inside && t.box.intersects(outer));
+        }
+        if (t.ownerTag >= 0 && crossing && !insideOne) {
+            problems.push_back(describe(t) + " crosses a section's frame");
+        }
         for (std::size_t j = i + 1; j < art.texts.size(); ++j) {
             const Rect& o = art.texts[j].box;
             const Rect grown{o.left - 2, o.top - 1, o.right + 2, o.bottom + 1};
