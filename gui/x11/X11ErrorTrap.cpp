@@ -13,13 +13,20 @@ thread_local X11ErrorTrap* innermostTrap = nullptr;
 std::mutex installMutex;
 int liveTraps = 0;
 XErrorHandler earlierHandler = nullptr;
+XIOErrorHandler earlierIoHandler = nullptr;
+
+// Called by Xlib after the I/O error handler; the default one calls exit.
+void keepRunning(Display*, void*) {}
 
 }  // namespace
 
 X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display), outer_(innermostTrap) {
     {
         const std::lock_guard<std::mutex> lock(installMutex);
-        if (liveTraps++ == 0) earlierHandler = XSetErrorHandler(&X11ErrorTrap::handle);
+        if (liveTraps++ == 0) {
+            earlierHandler = XSetErrorHandler(&X11ErrorTrap::handle);
+            earlierIoHandler = XSetIOErrorHandler(&X11ErrorTrap::handleIo);
+        }
     }
     innermostTrap = this;
 }
@@ -31,7 +38,10 @@ X11ErrorTrap::~X11ErrorTrap() {
         // Another part of the process may have set its own handler meanwhile: that one stays.
         const XErrorHandler current = XSetErrorHandler(earlierHandler);
         if (current != &X11ErrorTrap::handle) XSetErrorHandler(current);
+        const XIOErrorHandler currentIo = XSetIOErrorHandler(earlierIoHandler);
+        if (currentIo != &X11ErrorTrap::handleIo) XSetIOErrorHandler(currentIo);
         earlierHandler = nullptr;
+        earlierIoHandler = nullptr;
     }
 }
 
@@ -49,6 +59,20 @@ int X11ErrorTrap::handle(Display* display, XErrorEvent* event) {
         }
     }
     return earlierHandler != nullptr ? earlierHandler(display, event) : 0;
+}
+
+int X11ErrorTrap::handleIo(Display* display) {
+    for (X11ErrorTrap* trap = innermostTrap; trap != nullptr; trap = trap->outer_) {
+        if (trap->display_ == display) {
+            trap->connectionLost_ = true;
+            return 0;
+        }
+    }
+    return earlierIoHandler != nullptr ? earlierIoHandler(display) : 0;
+}
+
+void X11ErrorTrap::surviveConnectionLoss(Display* display) {
+    XSetIOErrorExitHandler(display, &keepRunning, nullptr);
 }
 
 }  // namespace zilvar::gui

@@ -8,9 +8,10 @@ namespace zilvar::gui {
 // ends the process on any error, and a plug-in's requests can fail through no fault of its own: a
 // host may destroy its window before it closes the editor, or pass an id that is no window at all.
 //
-// The handler is process-wide in Xlib, so it is installed while at least one trap lives, on any
-// thread, and the one found before is put back when the last trap goes. Errors of connections that
-// no trap on the calling thread watches go on to that earlier handler.
+// The handlers (protocol errors and broken connections) are process-wide in Xlib, so they are
+// installed while at least one trap lives, on any thread, and the ones found before are put back
+// when the last trap goes. Errors of connections that no trap on the calling thread watches go on
+// to those earlier handlers.
 class X11ErrorTrap {
   public:
     explicit X11ErrorTrap(Display* display);
@@ -22,16 +23,24 @@ class X11ErrorTrap {
     // while the trap is set. True when no error was caught since the trap was made.
     bool sync();
     bool caught() const { return errorCount_ > 0; }
+    // The connection itself broke (the server went away) while the trap was set.
+    bool connectionLost() const { return connectionLost_; }
     int errorCount() const { return errorCount_; }
     unsigned char lastErrorCode() const { return lastErrorCode_; }
 
+    // Xlib ends the process when a connection breaks; for this display it returns instead, and
+    // every later call on the display fails at once. Call once, right after opening it.
+    static void surviveConnectionLoss(Display* display);
+
   private:
     static int handle(Display* display, XErrorEvent* event);
+    static int handleIo(Display* display);
 
     Display* display_;
     X11ErrorTrap* outer_;  // the trap this thread had before, searched when the display differs
     int errorCount_ = 0;
     unsigned char lastErrorCode_ = 0;
+    bool connectionLost_ = false;
 };
 
 }  // namespace zilvar::gui

@@ -99,6 +99,8 @@ class X11Window final : public NativeWindow {
     unsigned long alphaBits_ = 0;  // bits of a 32-bit visual outside the colours: set, so opaque
     // The window went away under us (the host destroyed its parent): nothing more is drawn.
     bool lost_ = false;
+    // The connection broke (the server went away): nothing more is sent at all.
+    bool disconnected_ = false;
 };
 
 bool X11Window::open(Window parent) {
@@ -169,13 +171,15 @@ void X11Window::dropImage() {
 }
 
 X11Window::~X11Window() {
-    {
-        X11ErrorTrap trap(display_);
-        dropImage();
-        if (gc_ != nullptr) XFreeGC(display_, gc_);
+    X11ErrorTrap trap(display_);
+    dropImage();
+    // On a broken connection this only frees Xlib's side of the GC.
+    if (gc_ != nullptr) XFreeGC(display_, gc_);
+    if (!disconnected_) {
         if (window_ != 0 && !lost_) XDestroyWindow(display_, window_);
         trap.sync();
     }
+    // A broken connection is still closed: that frees what Xlib holds for it.
     XCloseDisplay(display_);
 }
 
@@ -218,10 +222,11 @@ void X11Window::dispatch(XEvent& event) {
 }
 
 void X11Window::pump() {
+    if (disconnected_) return;
     X11ErrorTrap trap(display_);
     bool exposed = false;
     // XPending reads what has arrived without waiting, so XNextEvent below always has an event.
-    while (XPending(display_) > 0) {
+    while (!trap.connectionLost() && XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
         if (event.type == Expose) {
@@ -230,8 +235,12 @@ void X11Window::pump() {
             dispatch(event);
         }
     }
-    if (!lost_) show(exposed);
-    XFlush(display_);
+    if (!lost_ && !trap.connectionLost()) show(exposed);
+    if (!trap.connectionLost()) XFlush(display_);
+    if (trap.connectionLost()) {
+        disconnected_ = lost_ = true;
+        return;
+    }
     // The requests of the last pump that failed with the window gone: stop drawing into it.
     if (trap.caught() &&
         (trap.lastErrorCode() == BadWindow || trap.lastErrorCode() == BadDrawable)) {
@@ -287,6 +296,7 @@ std::unique_ptr<NativeWindow> createNativeWindow(void* parentWindow, WindowClien
     if (parent == 0) return nullptr;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return nullptr;
+    X11ErrorTrap::surviveConnectionLoss(display);
     auto window = std::make_unique<X11Window>(display, client);
     if (!window->open(parent)) return nullptr;
     return window;

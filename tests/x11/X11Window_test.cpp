@@ -2,6 +2,11 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -310,6 +315,79 @@ TEST(X11WindowVisuals, APixelPerfectChildInsideAParentOfThirtyTwoBits) {
     window.reset();
     XDestroyWindow(d, parent);
     XFreeColormap(d, a.colormap);
+}
+
+void ignoreLostConnection(Display*, void*) {}
+int returnFromLostConnection(Display*) {
+    return 0;
+}
+
+// A server of this test's own, so that it can be taken away in the middle.
+struct OwnServer {
+    pid_t pid = -1;
+    std::string display;
+
+    OwnServer() {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                   "640x480x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        char number[16] = {};
+        const ssize_t got = read(ready[0], number, sizeof number - 1);
+        close(ready[0]);
+        if (got > 0) display = ":" + std::to_string(std::atoi(number));
+    }
+    ~OwnServer() { stop(); }
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+};
+
+// An X server can go away under a host that does not itself depend on it (one that embeds
+// through a compatibility server, say). Xlib's default reaction is to end the process.
+TEST(X11WindowLifetime, SurvivesTheServerGoingAway) {
+    OwnServer server;
+    ASSERT_FALSE(server.display.empty()) << "could not start Xvfb";
+    const std::string saved = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.display.c_str(), 1);
+    // This connection breaks with the server too; it is only closed, with Xlib told not to end
+    // the test for it.
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const Window parent =
+        XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, kWidth, kHeight, 0, 0, 0);
+    XMapWindow(d, parent);
+    XSync(d, False);
+    BufferClient client(kWidth, kHeight);
+    auto window = createNativeWindow(reinterpret_cast<void*>(std::uintptr_t{parent}), client);
+    setenv("DISPLAY", saved.c_str(), 1);
+    ASSERT_NE(window, nullptr);
+    window->pump();
+
+    server.stop();
+    for (int i = 0; i < 5; ++i) {
+        client.markDirty(kWhole);
+        window->pump();
+    }
+    window.reset();
+
+    XSetIOErrorExitHandler(d, &ignoreLostConnection, nullptr);
+    const XIOErrorHandler earlier = XSetIOErrorHandler(&returnFromLostConnection);
+    XCloseDisplay(d);
+    XSetIOErrorHandler(earlier);
 }
 
 TEST(X11WindowLifetime, HundredOpenCloseCyclesLeaveNoWindowAndNoConnection) {
