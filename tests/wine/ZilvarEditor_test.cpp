@@ -1,0 +1,201 @@
+// The built Zilvar.dll's editor as a Windows host meets it: opened into a host window through the
+// binary interface, its pixels read back through GDI and compared with the framework's own
+// rendering of the same panel, a knob turned with mouse messages, opened and closed while audio
+// renders.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/SynthEditor.h"
+#include "engine/ParamId.h"
+#include "gui/CFrame.h"
+#include "host/BackgroundAudio.h"
+#include "host/HostedPlugin.h"
+#include "plugin/SynthPlugin.h"
+#include "tests/support/SharedLibrary.h"
+#include "tests/wine/WindowsTesting.h"
+
+namespace zilvar {
+namespace {
+
+using wintest::childrenOf;
+using wintest::grab;
+using wintest::HostWindow;
+using wintest::pumpMessages;
+
+constexpr int kPanelWidth = 766;
+constexpr int kPanelHeight = 299;
+constexpr gui::PixelRect kPanel{0, 0, kPanelWidth, kPanelHeight};
+
+vst::intptr referenceHost(vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*, float) {
+    return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+// The framework's own rendering of the panel with no window: the plug-in and editor compiled
+// into this test (its bitmaps from the same resource file, linked in), given the same parameter
+// values, drawn into the frame's buffer.
+std::vector<std::uint32_t> headlessPanel(const std::vector<float>& values) {
+    auto* plugin = new SynthPlugin(&referenceHost);
+    for (int i = 0; i < static_cast<int>(values.size()); ++i)
+        plugin->setParameter(i, values[i]);
+    auto* editor = new SynthEditor(*plugin);  // the plug-in owns it
+    std::vector<std::uint32_t> pixels;
+    if (editor->open(nullptr)) {
+        editor->idle();
+        const gui::CFrame& frame = *editor->getFrame();
+        pixels.assign(frame.pixels(),
+                      frame.pixels() + static_cast<std::size_t>(frame.width()) * frame.height());
+        editor->close();
+    }
+    delete plugin;
+    return pixels;
+}
+
+bool waitFor(const std::function<bool()>& done, const std::function<void()>& step) {
+    for (int i = 0; i < 100; ++i) {
+        if (done()) return true;
+        step();
+        Sleep(5);
+    }
+    return done();
+}
+
+class ZilvarWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(host.window, nullptr);
+        module = static_cast<HMODULE>(test::openSharedLibrary(ZILVAR_PLUGIN_PATH));
+        ASSERT_NE(module, nullptr);
+        const auto entry =
+            reinterpret_cast<vst::EntryProc>(test::findSharedSymbol(module, "VSTPluginMain"));
+        std::string error;
+        plugin = HostedPlugin::create(entry, HostConfig{}, error);
+        ASSERT_NE(plugin, nullptr) << error;
+    }
+    void TearDown() override {
+        if (open_) plugin->dispatch(vst::effEditClose);
+        plugin.reset();
+        if (module != nullptr) FreeLibrary(module);
+    }
+
+    void openEditor() {
+        vst::ERect* rect = nullptr;
+        ASSERT_EQ(plugin->dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
+        ASSERT_NE(rect, nullptr);
+        ASSERT_EQ(rect->right - rect->left, kPanelWidth);
+        ASSERT_EQ(rect->bottom - rect->top, kPanelHeight);
+        ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, host.handle()), 1);
+        open_ = true;
+        const auto children = childrenOf(host.window);
+        ASSERT_EQ(children.size(), 1u);
+        editorWindow = children[0];
+    }
+    void idle() {
+        pumpMessages();
+        plugin->dispatch(vst::effEditIdle);
+    }
+    std::vector<float> parameters() {
+        std::vector<float> values;
+        for (int i = 0; i < plugin->effect().numParams; ++i)
+            values.push_back(plugin->getParameter(i));
+        return values;
+    }
+    bool shows(const std::vector<std::uint32_t>& panel, gui::PixelRect r) {
+        return grab(editorWindow, r) == wintest::cut(panel.data(), kPanelWidth, r);
+    }
+    bool classRegistered() {
+        WNDCLASSEXA info{};
+        info.cbSize = sizeof(info);
+        return GetClassInfoExA(module, "ZilvarEditorWindow", &info) != 0;
+    }
+
+    HostWindow host{kPanelWidth, kPanelHeight};
+    HMODULE module = nullptr;
+    std::unique_ptr<HostedPlugin> plugin;
+    HWND editorWindow = nullptr;
+    bool open_ = false;
+};
+
+TEST_F(ZilvarWindowTest, TheWindowShowsWhatTheFrameDrawsHeadless) {
+    plugin->setParameter(kVcfCut, 0.3f);
+    plugin->setParameter(kVco1Wave, 0.4f);
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    char className[64] = {};
+    GetClassNameA(editorWindow, className, sizeof(className));
+    EXPECT_STREQ(className, "ZilvarEditorWindow");
+    EXPECT_EQ(reinterpret_cast<HMODULE>(GetClassLongPtrA(editorWindow, GCLP_HMODULE)), module)
+        << "the class belongs to the DLL, not to the host program";
+    RECT r{};
+    GetClientRect(editorWindow, &r);
+    EXPECT_EQ(r.right - r.left, kPanelWidth);
+    EXPECT_EQ(r.bottom - r.top, kPanelHeight);
+
+    const auto reference = headlessPanel(parameters());
+    ASSERT_EQ(reference.size(), static_cast<std::size_t>(kPanelWidth) * kPanelHeight);
+    EXPECT_TRUE(waitFor([&] { return shows(reference, kPanel); }, [&] { idle(); }));
+}
+
+// Alt and a press on the resonance knob, a drag upwards well past the window's top edge, a
+// release out there. Alt makes the drag linear, so that the press alone changes nothing and only
+// the motion of the drag turns the knob.
+TEST_F(ZilvarWindowTest, AMouseDragTurnsAKnobAndThePluginsParameter) {
+    plugin->setParameter(kVcfQ, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    const gui::PixelRect knob{382, 42, 434, 94};
+    ASSERT_TRUE(waitFor([&] { return shows(headlessPanel(parameters()), knob); }, [&] { idle(); }));
+
+    BYTE keys[256] = {};
+    keys[VK_MENU] = 0x80;
+    SetKeyboardState(keys);
+    const int x = (knob.left + knob.right) / 2;
+    const int y = (knob.top + knob.bottom) / 2;
+    SendMessageA(editorWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    for (int i = 0; i < 5; ++i)
+        idle();
+    EXPECT_EQ(plugin->getParameter(kVcfQ), 0.0f);
+    EXPECT_EQ(GetCapture(), editorWindow);
+    for (int step = 1; step <= 12; ++step) {
+        SendMessageA(editorWindow, WM_MOUSEMOVE, MK_LBUTTON,
+                     MAKELPARAM(x, static_cast<WORD>(static_cast<SHORT>(y - 6 * step))));
+        idle();
+    }
+    // The knob follows while the button is still down, not only at the release.
+    EXPECT_GT(plugin->getParameter(kVcfQ), 0.0f);
+    EXPECT_TRUE(waitFor([&] { return shows(headlessPanel(parameters()), knob); }, [&] { idle(); }));
+    SendMessageA(editorWindow, WM_LBUTTONUP, 0, MAKELPARAM(x, static_cast<WORD>(-40)));
+    keys[VK_MENU] = 0;
+    SetKeyboardState(keys);
+    idle();
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(ZilvarWindowTest, HundredOpenCloseCyclesWhileAudioRendersLeaveNothingBehind) {
+    plugin->applyConfig();
+    plugin->resume();
+    {
+        BackgroundAudio audio(plugin->effect(), 44100, 256);
+        const std::int64_t framesAtStart = audio.framesRendered();
+        for (int cycle = 0; cycle < 100; ++cycle) {
+            ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, host.handle()), 1) << cycle;
+            ASSERT_EQ(childrenOf(host.window).size(), 1u) << cycle;
+            idle();
+            idle();
+            plugin->dispatch(vst::effEditClose);
+        }
+        Sleep(50);
+        EXPECT_GT(audio.framesRendered(), framesAtStart);
+        EXPECT_EQ(audio.nonFiniteSamples(), 0);
+    }
+    EXPECT_TRUE(childrenOf(host.window).empty());
+    EXPECT_FALSE(classRegistered()) << "the window class is given up at close";
+    // And the editor still opens and draws after all that.
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    const auto reference = headlessPanel(parameters());
+    EXPECT_TRUE(waitFor([&] { return shows(reference, kPanel); }, [&] { idle(); }));
+}
+
+}  // namespace
+}  // namespace zilvar
