@@ -102,11 +102,11 @@ vst::intptr referenceHost(vst::AEffect*, vst::int32 opcode, vst::int32, vst::int
 TEST(EditorCommand, WritesAScreenshotOfThePanelAsTheFrameDrawsIt) {
     TempDir dir;
     const std::string png = dir.file("editor.png");
-    const HostRun run = runHost({"editor", ZILVAR_PLUGIN, "--seconds", "0.5", "--audio", "--set",
+    // No audio here: its notes would light keys the headless panel does not show.
+    const HostRun run = runHost({"editor", ZILVAR_PLUGIN, "--seconds", "0.5", "--set",
                                  "VCF Cut=0.25", "--screenshot", png});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("editor    766 x 299, 15 idles"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("frames rendered on a second thread"), std::string::npos) << run.out;
     EXPECT_EQ(run.lastLine(), "wrote     " + png + ": 766 x 299 pixels");
 
     Png shot;
@@ -199,8 +199,10 @@ TEST(EditorCommand, StaysOpenUntilInterruptedAndThenClosesCleanly) {
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_NE(testing::slurp(out).find(", closed by the user"), std::string::npos)
-        << testing::slurp(out);
+    const std::string printed = testing::slurp(out);
+    EXPECT_NE(printed.find(", closed by the user"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("frames rendered on a second thread meanwhile"), std::string::npos)
+        << printed;
 }
 
 TEST(EditorCommand, RefusesWhatItDoesNotTake) {
