@@ -105,6 +105,9 @@ TEST(TimedEventQueue, SeparateFramesAndNegativeDelaysWhichAreDueAtOnce) {
     EXPECT_EQ(queue.deliveries[0].frame, 0);
     EXPECT_EQ(queue.deliveries[1].frame, 3);
     EXPECT_EQ(queue.deliveries[2].frame, 10);
+    // The handler sees a delivered event as due now, whatever delay it was queued with.
+    for (const Delivery& d : queue.deliveries)
+        EXPECT_EQ(d.event.deltaFrames, 0) << d.event.data1;
 }
 
 TEST(TimedEventQueue, EventBeyondTheBlockIsReducedAtTheNextFrameZero) {
@@ -126,6 +129,7 @@ TEST(TimedEventQueue, EventBeyondTheBlockIsReducedAtTheNextFrameZero) {
         queue.processFrame(queue.frame);
     ASSERT_EQ(queue.deliveries.size(), 1u);
     EXPECT_EQ(queue.deliveries[0].frame, 36);
+    EXPECT_EQ(queue.deliveries[0].event.deltaFrames, 0);
 }
 
 // An event's delay runs from the frame its predecessor was delivered at, and carries over block
