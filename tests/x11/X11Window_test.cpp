@@ -282,6 +282,46 @@ TEST_F(X11WindowTest, SurvivesTheParentBeingDestroyedFirst) {
     SUCCEED();
 }
 
+// Two instances of a plug-in, each with its editor open: each window shows its own client and
+// takes its own clicks.
+TEST(X11WindowInstances, TwoWindowsAtOnceKeepToThemselves) {
+    HostWindow first(10, 10, kWidth, kHeight);
+    HostWindow second(10 + kWidth + 20, 10, kWidth, kHeight);
+    ASSERT_NE(first.display, nullptr);
+    BufferClient one(kWidth, kHeight), two(kWidth, kHeight);
+    two.fill(kWhole, 0x336699);
+    auto windowOne = createNativeWindow(first.handle(), one);
+    auto windowTwo = createNativeWindow(second.handle(), two);
+    ASSERT_NE(windowOne, nullptr);
+    ASSERT_NE(windowTwo, nullptr);
+    const Window childOne = childrenOf(first.display, first.window).at(0);
+    const Window childTwo = childrenOf(second.display, second.window).at(0);
+    auto pumpBoth = [&] {
+        windowOne->pump();
+        windowTwo->pump();
+    };
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return grab(first.display, childOne, kWhole) ==
+                       cut(first.display, one.pixels(), kWidth, kWhole) &&
+                   grab(second.display, childTwo, kWhole) ==
+                       cut(second.display, two.pixels(), kWidth, kWhole);
+        },
+        pumpBoth));
+
+    int x = 0, y = 0;
+    second.rootPosition(childTwo, 15, 25, x, y);
+    XTestFakeMotionEvent(second.display, -1, x, y, 0);
+    XTestFakeButtonEvent(second.display, Button1, True, 0);
+    XTestFakeButtonEvent(second.display, Button1, False, 0);
+    XSync(second.display, False);
+    waitFor([&] { return two.calls.size() >= 2; }, pumpBoth);
+    ASSERT_EQ(two.calls.size(), 2u);
+    EXPECT_EQ(two.calls[0].x, 15);
+    EXPECT_EQ(two.calls[0].y, 25);
+    EXPECT_TRUE(one.calls.empty());
+}
+
 // Compositing hosts may embed into a window of a 32-bit visual with alpha. The backend's window
 // keeps the screen's default visual, so its pixels are opaque and shown as they are.
 TEST(X11WindowVisuals, APixelPerfectChildInsideAParentOfThirtyTwoBits) {
