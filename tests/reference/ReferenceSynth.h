@@ -13,6 +13,11 @@ namespace zilvar::reference {
 // the engine, so it stays per-sample and straightforward: no caching beyond what the behaviour
 // itself describes, no shortcuts, nothing shared with the engine's code.
 //
+// Two rules of the system itself are followed where the literal formulas would be unsound: a
+// filter table entry whose poles are not inside the unit circle (the top cutoff at 44100 Hz)
+// plays the entry one cutoff step below it, and the oscillator reads its current sample
+// cyclically like the three neighbours (the warp can round a phase up to the full cycle).
+//
 // Use it as the engine is used: construct it (the tables at tableRate, then the blocks at
 // sampleRate, with every parameter-driven setting at its initial value), hand it the program's
 // parameters in engine units, queue note events, render one frame at a time.
