@@ -19,11 +19,22 @@ struct SeenBox {
     std::string text;
 };
 
+// Tests run side by side in one wine session share its desktop: only a box of this process.
+HWND ownFatalErrorBox() {
+    for (HWND box = FindWindowExA(nullptr, nullptr, "#32770", "Fatal Error!"); box != nullptr;
+         box = FindWindowExA(nullptr, box, "#32770", "Fatal Error!")) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(box, &process);
+        if (process == GetCurrentProcessId()) return box;
+    }
+    return nullptr;
+}
+
 // Polls only while the box is expected, then presses OK.
 SeenBox pressFatalErrorBox(std::atomic<bool>& callReturned) {
     SeenBox seen;
     for (int tries = 0; tries < 1000 && !callReturned; ++tries) {
-        HWND box = FindWindowA("#32770", "Fatal Error!");
+        HWND box = ownFatalErrorBox();
         if (box == nullptr) {
             Sleep(10);
             continue;
@@ -54,7 +65,7 @@ TEST_F(PluginTest, RefusedRateShowsTheFatalErrorBoxUntilOkIsPressed) {
     EXPECT_EQ(seen.text, "ERROR: This sample rate cannot be supported!");
     EXPECT_FALSE(seen.hasOwner);
     EXPECT_FALSE(seen.hasCancel) << "OK is the only button";
-    EXPECT_EQ(FindWindowA("#32770", "Fatal Error!"), nullptr) << "the box is gone";
+    EXPECT_EQ(ownFatalErrorBox(), nullptr) << "the box is gone";
 }
 
 }  // namespace
