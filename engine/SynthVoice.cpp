@@ -76,6 +76,9 @@ int SynthVoice::init(int rate, SynthEngine* owner, int /*extra*/) {
     glideStep = 0.0;
     glideLeft = 0;
     currentNote = -1;
+    // The voice starts as a new one: a note re-attacked before the first step after a rate
+    // change must not start from the level of a note that sounded at the old rate.
+    ampLevel = 0;
     return kOk;
 }
 

@@ -18,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "dsp/EnvelopeStage.h"
 #include "dsp/ResultCode.h"
@@ -107,31 +108,51 @@ class KnobUnits {
 // One engine and one reference driven with the same calls.
 class Pair {
   public:
-    explicit Pair(int rate) : engine(std::make_unique<SynthEngine>()), ref(rate), units(rate) {
+    explicit Pair(int rate)
+        : engine(std::make_unique<SynthEngine>()),
+          ref(std::make_unique<ReferenceSynth>(rate)),
+          units(rate) {
         EXPECT_EQ(engine->initTables(44100), kOk);
         EXPECT_EQ(engine->initSampleRate(rate), kOk);
-        EXPECT_TRUE(ref.ready());
+        EXPECT_TRUE(ref->ready());
+    }
+
+    // A sample-rate change as the plug-in makes it: the engine is initialised again for the new
+    // rate and the current program applied again. It must then sound exactly like a reference
+    // that starts afresh at that rate: nothing of the old rate may leak through.
+    void changeRate(int rate) {
+        EXPECT_EQ(engine->initSampleRate(rate), kOk);
+        ref = std::make_unique<ReferenceSynth>(rate);
+        units = KnobUnits(rate);
+        log("rate " + std::to_string(rate));
+        for (int id = 0; id < kNumParams; ++id)
+            knob(static_cast<ParamId>(id), program[id]);
+    }
+
+    bool eventsPending() const {
+        return !engine->events.empty() || engine->current.type != TimedEvent::kNoEvent;
     }
 
     void knob(ParamId id, float value) {
         const EngineValue e = units.convert(id, value);
         engine->applyParameter(id, e.realValue, e.intValue);
         engine->voice.updateParameter(id, e.realValue, e.intValue);
-        ref.applyParameter(id, e.realValue, e.intValue);
-        ref.updateParameter(id, e.realValue, e.intValue);
+        ref->applyParameter(id, e.realValue, e.intValue);
+        ref->updateParameter(id, e.realValue, e.intValue);
+        program[id] = value;
         log("knob " + std::to_string(id) + " = " + std::to_string(value));
     }
 
     void event(int type, int note, int velocity, int delta) {
         const TimedEvent e{type, note, 0.0, velocity, delta};
-        EXPECT_EQ(engine->addEvent(e), ref.queueEvent(e));
+        EXPECT_EQ(engine->addEvent(e), ref->queueEvent(e));
         log((type == 1 ? "on " : "off ") + std::to_string(note) + " v" + std::to_string(velocity) +
             " +" + std::to_string(delta));
     }
 
     void allNotesOff() {
         engine->allNotesOff();
-        ref.allNotesOff();
+        ref->allNotesOff();
         log("all notes off");
     }
 
@@ -142,7 +163,7 @@ class Pair {
         float rl = 0.0f;
         float rr = 0.0f;
         engine->renderSample(index, el, er);
-        ref.renderFrame(index, rl, rr);
+        ref->renderFrame(index, rl, rr);
         ++frames;
         if (std::bit_cast<uint32_t>(el) == std::bit_cast<uint32_t>(rl) &&
             std::bit_cast<uint32_t>(er) == std::bit_cast<uint32_t>(rr)) {
@@ -159,8 +180,9 @@ class Pair {
     }
 
     std::unique_ptr<SynthEngine> engine;
-    ReferenceSynth ref;
+    std::unique_ptr<ReferenceSynth> ref;
     KnobUnits units;
+    std::array<float, kNumParams> program{};
     long frames = 0;
     long audible = 0;
     std::string failure;
@@ -223,11 +245,11 @@ void count(const SynthEngine& e, Totals& t) {
     t.twoKeysHeld += e.heldNote != -1;
 }
 
-// A seeded performance of about `seconds` at `rate`; returns an empty text when the engine and
-// the reference agreed on every sample.
-std::string perform(int rate, uint32_t seed, double seconds, Totals& totals) {
+// A seeded performance of about `seconds` at each rate in turn, the rate changing between them;
+// returns an empty text when the engine and the reference agreed on every sample.
+std::string perform(const std::vector<int>& rates, uint32_t seed, double seconds, Totals& totals) {
     std::mt19937 rng(seed);
-    Pair pair(rate);
+    Pair pair(rates.front());
     for (int id = 0; id < kNumParams; ++id)
         pair.knob(static_cast<ParamId>(id), randomKnob(rng));
     // Long decays and glides make a long performance mostly one note; keep most of them short.
@@ -244,50 +266,61 @@ std::string perform(int rate, uint32_t seed, double seconds, Totals& totals) {
     std::vector<int> down;
     int rest = 0;
 
-    const long total = static_cast<long>(seconds * rate);
-    while (pair.frames < total) {
-        const int block = percent(rng) < 10 ? 1 : blockSize(rng);
-        int events = percent(rng) < 50 ? 0 : std::uniform_int_distribution<int>(1, 4)(rng);
-        // Now and then every key goes up and nothing is played for a while: the voice ends and
-        // the effects tail runs on.
-        if (rest > 0) {
-            rest -= block;
-            events = 0;
-        } else if (percent(rng) < 2) {
-            for (const int note : down)
-                pair.event(TimedEvent::kNoteOff, note, 0,
-                           std::uniform_int_distribution<int>(0, block)(rng));
-            down.clear();
-            rest = std::uniform_int_distribution<int>(rate / 20, rate / 4)(rng);
-            events = 0;
+    long total = 0;
+    for (size_t segment = 0; segment < rates.size(); ++segment) {
+        const int rate = rates[segment];
+        if (segment > 0) {
+            // The host changes the rate between blocks, with nothing left in the queue.
+            for (int f = 0; pair.eventsPending(); ++f)
+                if (!pair.frame(f)) return pair.failure;
+            pair.changeRate(rate);
         }
-        for (int e = 0; e < events; ++e) {
-            const int delta = std::uniform_int_distribution<int>(-2, 2 * block)(rng);
-            const bool on = down.empty() || (down.size() < 3 && percent(rng) < 55);
-            if (on) {
-                const int note = percent(rng) < 5 ? std::uniform_int_distribution<int>(0, 96)(rng)
-                                                  : base + key(rng);
-                pair.event(TimedEvent::kNoteOn, note, velocity(rng), delta);
-                down.push_back(note);
-            } else {
-                const size_t which = rng() % down.size();
-                // Now and then a key that is not down.
-                const int note = percent(rng) < 5 ? base + key(rng) : down[which];
-                pair.event(TimedEvent::kNoteOff, note, 0, delta);
-                down.erase(down.begin() + static_cast<long>(which));
+        total += static_cast<long>(seconds * rate);
+        while (pair.frames < total) {
+            const int block = percent(rng) < 10 ? 1 : blockSize(rng);
+            int events = percent(rng) < 50 ? 0 : std::uniform_int_distribution<int>(1, 4)(rng);
+            // Now and then every key goes up and nothing is played for a while: the voice ends and
+            // the effects tail runs on.
+            if (rest > 0) {
+                rest -= block;
+                events = 0;
+            } else if (percent(rng) < 2) {
+                for (const int note : down)
+                    pair.event(TimedEvent::kNoteOff, note, 0,
+                               std::uniform_int_distribution<int>(0, block)(rng));
+                down.clear();
+                rest = std::uniform_int_distribution<int>(rate / 20, rate / 4)(rng);
+                events = 0;
             }
-        }
-        if (percent(rng) < 2) {
-            pair.allNotesOff();
-            down.clear();
-        }
-        for (int f = 0; f < block; ++f) {
-            if (percent(rng) < 1 && rng() % 8 == 0) {
-                const auto id = static_cast<ParamId>(param(rng));
-                pair.knob(id, randomKnob(rng));
+            for (int e = 0; e < events; ++e) {
+                const int delta = std::uniform_int_distribution<int>(-2, 2 * block)(rng);
+                const bool on = down.empty() || (down.size() < 3 && percent(rng) < 55);
+                if (on) {
+                    const int note = percent(rng) < 5
+                                         ? std::uniform_int_distribution<int>(0, 96)(rng)
+                                         : base + key(rng);
+                    pair.event(TimedEvent::kNoteOn, note, velocity(rng), delta);
+                    down.push_back(note);
+                } else {
+                    const size_t which = rng() % down.size();
+                    // Now and then a key that is not down.
+                    const int note = percent(rng) < 5 ? base + key(rng) : down[which];
+                    pair.event(TimedEvent::kNoteOff, note, 0, delta);
+                    down.erase(down.begin() + static_cast<long>(which));
+                }
             }
-            if (!pair.frame(f)) return pair.failure;
-            count(*pair.engine, totals);
+            if (percent(rng) < 2) {
+                pair.allNotesOff();
+                down.clear();
+            }
+            for (int f = 0; f < block; ++f) {
+                if (percent(rng) < 1 && rng() % 8 == 0) {
+                    const auto id = static_cast<ParamId>(param(rng));
+                    pair.knob(id, randomKnob(rng));
+                }
+                if (!pair.frame(f)) return pair.failure;
+                count(*pair.engine, totals);
+            }
         }
     }
     totals.frames += pair.frames;
@@ -305,7 +338,7 @@ TEST_P(ReferenceRender, RandomPerformancesMatchSampleForSample) {
     Totals totals;
     for (int seed = 1; seed <= performances; ++seed) {
         const std::string failure =
-            perform(rate, static_cast<uint32_t>(seed * 7919 + rate), 2.0, totals);
+            perform({rate}, static_cast<uint32_t>(seed * 7919 + rate), 2.0, totals);
         ASSERT_EQ(failure, "") << "rate " << rate << ", seed " << seed;
     }
     // A comparison of silence proves nothing, nor one that never took a path.
@@ -328,6 +361,24 @@ TEST_P(ReferenceRender, RandomPerformancesMatchSampleForSample) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllRates, ReferenceRender, ::testing::Values(44100, 48000, 96000));
+
+// The plug-in's rate changes: the engine goes on from whatever state the last rate left, the
+// reference starts afresh at each new rate, and the two must still agree.
+TEST(ReferenceRender, RateChangesSoundLikeAFreshStart) {
+    const std::vector<int> rates[] = {
+        {44100, 96000, 44100}, {48000, 44100, 48000}, {96000, 48000, 96000}, {44100, 44100}};
+    const char* more = std::getenv("ZILVAR_REFERENCE_PERFORMANCES");
+    const int repeats = more != nullptr ? std::max(1, std::atoi(more) / 4) : 4;
+    Totals totals;
+    uint32_t seed = 17;
+    for (const std::vector<int>& order : rates) {
+        for (int repeat = 0; repeat < repeats; ++repeat) {
+            const std::string failure = perform(order, ++seed, 0.7, totals);
+            ASSERT_EQ(failure, "") << "seed " << seed;
+        }
+    }
+    EXPECT_GT(totals.audible, totals.frames / 3);
+}
 
 }  // namespace
 }  // namespace zilvar

@@ -177,6 +177,7 @@ struct ReferenceSynth::State {
         glideStep = 0.0;
         glideLeft = 0;
         currentNote = -1;
+        ampLevel = 0;
 
         osc1Cents = osc2Cents = 0;
         osc1PitchChanged = osc2PitchChanged = false;
