@@ -33,6 +33,10 @@ start)
     # Exit status 0: this call started the server, so the services still have to come up.
     if quiet wineserver -p; then
         quiet wine wineboot
+        # The desktop process lives only while some window does; without one for the whole run,
+        # every test that opens a window starts it again and it keeps the test's output open
+        # for a second after the test has ended. An idle Notepad holds it.
+        setsid wine notepad </dev/null >/dev/null 2>&1 9>&- &
     fi
     ;;
 stop)
