@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "tests/binary/PluginFixture.h"
 #include "tests/engine/SignalAnalysis.h"
+#include "tests/wine/WindowsTesting.h"
 
 namespace zilvar::test {
 namespace {
@@ -23,6 +25,22 @@ TEST_F(PluginTest, RenamedDllPlaysEveryStoredWave) {
         plugin.renderMono(22050);
         EXPECT_GT(rms(std::span(sound).subspan(2048)), 0.01) << "wave " << wave;
     }
+}
+
+// The panel comes from the bitmaps in the same resource section: drawn, not left black.
+TEST_F(PluginTest, RenamedDllShowsItsPanel) {
+    wintest::HostWindow window(766, 299);
+    ASSERT_EQ(plugin.dispatch(vst::effEditOpen, 0, 0, window.handle()), 1);
+    for (int i = 0; i < 5; ++i) {
+        wintest::pumpMessages();
+        plugin.dispatch(vst::effEditIdle);
+    }
+    const std::vector<HWND> children = wintest::childrenOf(window.window);
+    ASSERT_EQ(children.size(), 1u);
+    const std::vector<std::uint32_t> pixels = wintest::grab(children[0], {0, 0, 766, 299});
+    plugin.dispatch(vst::effEditClose);
+    const std::set<std::uint32_t> colours(pixels.begin(), pixels.end());
+    EXPECT_GT(colours.size(), 16u);
 }
 
 }  // namespace
