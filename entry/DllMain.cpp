@@ -7,11 +7,9 @@
 #include "platform/ModuleHandle.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
-    if (reason == DLL_PROCESS_ATTACH) {
-        zilvar::platform::setModuleHandle(instance);
-        // The plug-in has no use for a call per thread.
-        DisableThreadLibraryCalls(instance);
-    }
+    // Thread notifications stay on: the statically linked runtime keeps its per-thread data
+    // through them.
+    if (reason == DLL_PROCESS_ATTACH) zilvar::platform::setModuleHandle(instance);
     // Nothing is released here: the loader lock is held, and unregistering a window class now
     // can deadlock against a thread that enumerates windows.
     return TRUE;
