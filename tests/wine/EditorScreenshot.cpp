@@ -1,7 +1,7 @@
 // Opens a plug-in's editor in a host window, idles it, and writes what the window shows as a
 // binary PPM file: the Windows side of comparing the editor with its Linux rendering.
 //
-//   editor_screenshot LIBRARY OUT.ppm
+//   windows_editor_screenshot LIBRARY OUT.ppm
 
 #include <cstdio>
 #include <memory>
@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: editor_screenshot LIBRARY OUT.ppm\n");
+        std::fprintf(stderr, "usage: windows_editor_screenshot LIBRARY OUT.ppm\n");
         return 2;
     }
     void* library = zilvar::test::openSharedLibrary(argv[1]);
@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
                       ? zilvar::HostedPlugin::create(entry, zilvar::HostConfig{}, error)
                       : nullptr;
     if (!plugin) {
-        std::fprintf(stderr, "editor_screenshot: cannot load %s %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "windows_editor_screenshot: cannot load %s %s\n", argv[1],
+                     error.c_str());
         return 1;
     }
     vst::ERect* rect = nullptr;
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     if (plugin->dispatch(vst::effEditOpen, 0, 0, host.handle()) != 1) return 1;
     const std::vector<HWND> children = zilvar::wintest::childrenOf(host.window);
     if (children.size() != 1) {
-        std::fprintf(stderr, "editor_screenshot: the editor made %lu windows\n",
+        std::fprintf(stderr, "windows_editor_screenshot: the editor made %lu windows\n",
                      static_cast<unsigned long>(children.size()));
         return 1;
     }
