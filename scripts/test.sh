@@ -4,13 +4,14 @@
 #      third-party plug-ins, Ardour's scanner, a short thread stress run);
 #   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the thread stress test under ThreadSanitizer;
-#   4. the fuzz targets: a smoke run of each, then the plug-in fuzzer for ZILVAR_FUZZ_SECONDS (60).
+#   4. the fuzz targets: a smoke run of each, then the plug-in fuzzer for ZILVAR_FUZZ_SECONDS (60);
+#   5. both Windows DLLs built with mingw-w64 and tested under wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 fuzz_seconds=${ZILVAR_FUZZ_SECONDS:-60}
 
-bash "$root/scripts/deps.sh" --tests
+bash "$root/scripts/deps.sh" --tests --windows
 
 configure() {  # folder, then cmake options
     local dir="$root/build/$1"
@@ -49,3 +50,6 @@ if ! "$root/build/fuzz/tests/fuzz/plugin_fuzz" -max_total_time="$fuzz_seconds" -
 fi
 grep -E '^stat::number_of_executed_units|^Done' "$log" || true
 echo "fuzz: plug-in fuzzer ran ${fuzz_seconds} s without a fault"
+
+echo "== 5. Windows DLLs, 32- and 64-bit, tested under wine"
+ZILVAR_LINUX_BUILD="$root/build/test" bash "$root/scripts/windows.sh"
