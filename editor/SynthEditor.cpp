@@ -1,5 +1,8 @@
 #include "editor/SynthEditor.h"
 
+#include <mutex>
+#include <utility>
+
 #include "editor/ReadoutKnob.h"
 #include "editor/StepSelector.h"
 #include "editor/ValueReadout.h"
@@ -31,13 +34,48 @@ bool isParameterTag(std::int32_t tag) {
 
 }  // namespace
 
-SynthEditor::SynthEditor(SynthPlugin& owner) : SynthEditor(owner, libraryBitmap) {}
+// The decoded panel and strips: about 2.9 MB of pixels, which would otherwise be decoded and
+// held again by every instance's editor, open or not.
+struct SynthEditor::BitmapSet {
+    std::array<gui::CBitmap*, layout::kNumBitmaps> bitmaps{};
 
-SynthEditor::SynthEditor(SynthPlugin& owner, const BitmapSource& source)
-    : AEffGUIEditor(&owner), plugin(owner) {
-    for (int i = 0; i < layout::kNumBitmaps; ++i) {
-        bitmaps[i] = new gui::CBitmap(source(layout::kFirstBitmapId + i));
+    explicit BitmapSet(const BitmapSource& source) {
+        for (int i = 0; i < layout::kNumBitmaps; ++i) {
+            bitmaps[i] = new gui::CBitmap(source(layout::kFirstBitmapId + i));
+        }
     }
+    ~BitmapSet() {
+        for (gui::CBitmap* b : bitmaps)
+            b->forget();
+    }
+    BitmapSet(const BitmapSet&) = delete;
+    BitmapSet& operator=(const BitmapSet&) = delete;
+};
+
+// One set of the library's own pictures for every editor in the process, decoded by the first
+// and freed with the last. Editors are made on whatever thread creates the plug-in.
+std::shared_ptr<SynthEditor::BitmapSet> SynthEditor::libraryBitmaps() {
+    static std::mutex mutex;
+    static std::weak_ptr<BitmapSet> shared;
+    const std::lock_guard lock(mutex);
+    std::shared_ptr<BitmapSet> set = shared.lock();
+    if (!set) {
+        // Not make_shared: the pictures must go with the last editor, not with the weak pointer.
+        set.reset(new BitmapSet(libraryBitmap));
+        shared = set;
+    }
+    return set;
+}
+
+SynthEditor::SynthEditor(SynthPlugin& owner) : SynthEditor(owner, libraryBitmaps()) {}
+
+// Pictures from elsewhere may differ from the library's, so they are this editor's alone.
+SynthEditor::SynthEditor(SynthPlugin& owner, const BitmapSource& source)
+    : SynthEditor(owner, std::shared_ptr<BitmapSet>(new BitmapSet(source))) {}
+
+SynthEditor::SynthEditor(SynthPlugin& owner, std::shared_ptr<BitmapSet> pictures)
+    : AEffGUIEditor(&owner), bitmapSet(std::move(pictures)), plugin(owner) {
+    bitmaps = bitmapSet->bitmaps;
     const gui::CBitmap* panel = bitmap(layout::bmpPanel);
     rect = {0, 0, static_cast<vst::int16>(panel->getHeight()),
             static_cast<vst::int16>(panel->getWidth())};
@@ -49,10 +87,8 @@ SynthEditor::~SynthEditor() {
     delete frame;
     frame = nullptr;
     readout.reset();
-    for (auto*& b : bitmaps) {
-        if (b != nullptr) b->forget();
-        b = nullptr;
-    }
+    bitmaps.fill(nullptr);
+    bitmapSet.reset();
 }
 
 gui::CBitmap* SynthEditor::bitmap(int id) const {

@@ -64,6 +64,10 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     virtual void queueNoteEvent(const TimedEvent& event);
 
   private:
+    struct BitmapSet;
+    static std::shared_ptr<BitmapSet> libraryBitmaps();
+    SynthEditor(SynthPlugin& plugin, std::shared_ptr<BitmapSet> pictures);
+
     void createControl(const layout::Row& row);
     void applyGlideLedRule();
     void stepSelector(std::int32_t stepTag);
@@ -71,6 +75,7 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
 
     std::array<gui::CControl*, layout::kNumTags> controls{};
     std::unique_ptr<ValueReadout> readout;
+    std::shared_ptr<BitmapSet> bitmapSet;  // owns the pictures in bitmaps
     std::array<gui::CBitmap*, layout::kNumBitmaps> bitmaps{};
     bool knobLinearMode = false;
     bool knobReadout = false;

@@ -5,9 +5,20 @@
 
 #include "dsp/ResultCode.h"
 #include "dsp/Validation.h"
+#include "engine/SharedTables.h"
 #include "engine/SynthEngine.h"
 
 namespace zilvar {
+
+static_assert(SynthEngine::kNumWaveSets == ToneTables::kNumWaveSets &&
+              SynthEngine::kNumStoredWaveSets == ToneTables::kNumStoredWaveSets &&
+              SynthEngine::kWaveSetSamples == ToneTables::kWaveSetSamples &&
+              SynthEngine::kLfoTableSize == ToneTables::kLfoTableSize &&
+              SynthEngine::kGainSteps == ToneTables::kGainSteps &&
+              SynthEngine::kMaxCents == ToneTables::kMaxCents &&
+              SynthEngine::kInterpEntries == ToneTables::kInterpEntries);
+
+const std::array<double, SynthEngine::kGainSteps> SynthEngine::kNoGain{};
 
 namespace {
 
@@ -73,6 +84,46 @@ void fillTriangle(float* table) {
 
 }  // namespace
 
+// The tables every engine shares; the sources are the ten stored sets, already checked for size.
+void buildToneTables(ToneTables& tables, const ToneTables::WaveSources& sources) {
+    for (int k = 0; k < ToneTables::kNumStoredWaveSets; ++k) {
+        const unsigned char* bytes = sources[k].data();
+        float* set = tables.waveSets[k].data();
+        for (int i = 0; i < ToneTables::kWaveSetSamples; ++i) {
+            set[i] = littleEndianFloat(bytes + 4 * i) * kWaveScale;
+        }
+    }
+
+    fillSineCycles(tables.waveSets[ToneTables::kNumStoredWaveSets].data(),
+                   ToneTables::kWaveSetSamples, SynthEngine::kWaveLength);
+
+    const double centRatio = std::pow(2.0, 0.0008333333333333334);
+    for (int i = 0; i < ToneTables::kPitchRatioSize; ++i) {
+        tables.pitchRatio[i] = std::pow(centRatio, static_cast<double>(i - ToneTables::kMaxCents));
+    }
+
+    // An audio taper in decibels, 1 - 101^(1 - i/1024): about -100 dB at the first step and
+    // just under 0 dB at the top, with index 0 kept for true silence.
+    tables.gainCurve[0] = 0.0;
+    for (int i = 1; i < ToneTables::kGainSteps; ++i) {
+        const double db = 1.0 - std::pow(101.0, (1024 - i) / 1024.0);
+        tables.gainCurve[i] = std::pow(10.0, 0.05 * db);
+    }
+
+    // Catmull-Rom weights of the sample two ahead, the next, the current and the previous one.
+    for (int k = 0; k < ToneTables::kInterpEntries; ++k) {
+        const double x = k / 4096.0;
+        float* w = &tables.interpWeights[4 * k];
+        w[0] = static_cast<float>(x * x * (0.5 * x - 0.5));
+        w[1] = static_cast<float>(x * (x * (2.0 - 1.5 * x) + 0.5));
+        w[2] = static_cast<float>(x * x * (1.5 * x - 2.5) + 1.0);
+        w[3] = static_cast<float>(x * (x * (1.0 - 0.5 * x) - 0.5));
+    }
+
+    fillSineCycles(tables.lfoSine.data(), ToneTables::kLfoTableSize, ToneTables::kLfoTableSize);
+    fillTriangle(tables.lfoTriangle.data());
+}
+
 int SynthEngine::initTables(int rate) {
     // The voice, the LFOs, the filter sections and the effects read from these blocks in place:
     // building them again would free them under a sounding note.
@@ -80,60 +131,43 @@ int SynthEngine::initTables(int rate) {
     // The level choice doubles its limit from rate / 1024 until every note is placed: from 0 or
     // below it would never get there. Nothing is touched, so tables built before stay usable.
     if (rate <= 0) return kUnsupportedSampleRate;
-    // A retry after a failed build frees what the last initSampleRate may have pointed at.
+    // A retry after a failed build lets go of what the last initSampleRate may have pointed at.
     ready = false;
     sampleRate = rate;
     for (auto& table : filterTables)
         table.reset();
     filterTableRate.fill(0);
+    tones.reset();
+    for (auto& set : waveSets)
+        set.reset();
+    lfoSine.reset();
+    lfoTriangle.reset();
+    gainCurve = kNoGain;
+    pitchRatio = {};
+    interpWeights = {};
 
     buildNoteFrequencies(noteTable);
-
-    for (auto& set : waveSets) {
-        set.reset(new (std::nothrow) float[kWaveSetSamples]);
-        if (!set) return kNoMemory;
-    }
+    assignLevels(noteTable, rate);
 
     // The resources are ours, but a library built without them must fail here, not read past
     // the end of whatever it was given.
+    ToneTables::WaveSources sources;
     for (int k = 0; k < kNumStoredWaveSets; ++k) {
-        const std::span<const unsigned char> bytes = waveResource(kFirstWaveResource + k);
-        if (bytes.data() == nullptr ||
-            bytes.size() < static_cast<std::size_t>(kWaveResourceBytes)) {
+        sources[k] = waveResource(kFirstWaveResource + k);
+        if (sources[k].data() == nullptr ||
+            sources[k].size() < static_cast<std::size_t>(kWaveResourceBytes)) {
             return kMissingResource;
         }
-        float* set = waveSets[k].get();
-        for (int i = 0; i < kWaveSetSamples; ++i) {
-            set[i] = littleEndianFloat(bytes.data() + 4 * i) * kWaveScale;
-        }
     }
-
-    fillSineCycles(waveSets[kNumStoredWaveSets].get(), kWaveSetSamples, kWaveLength);
-
-    assignLevels(noteTable, rate);
-
-    const double centRatio = std::pow(2.0, 0.0008333333333333334);
-    for (int i = 0; i < kPitchRatioSize; ++i) {
-        pitchRatio[i] = std::pow(centRatio, static_cast<double>(i - kMaxCents));
-    }
-
-    // An audio taper in decibels, 1 - 101^(1 - i/1024): about -100 dB at the first step and
-    // just under 0 dB at the top, with index 0 kept for true silence.
-    gainCurve[0] = 0.0;
-    for (int i = 1; i < kGainSteps; ++i) {
-        const double db = 1.0 - std::pow(101.0, (1024 - i) / 1024.0);
-        gainCurve[i] = std::pow(10.0, 0.05 * db);
-    }
-
-    // Catmull-Rom weights of the sample two ahead, the next, the current and the previous one.
-    for (int k = 0; k < kInterpEntries; ++k) {
-        const double x = k / 4096.0;
-        float* w = &interpWeights[4 * k];
-        w[0] = static_cast<float>(x * x * (0.5 * x - 0.5));
-        w[1] = static_cast<float>(x * (x * (2.0 - 1.5 * x) + 0.5));
-        w[2] = static_cast<float>(x * x * (1.5 * x - 2.5) + 1.0);
-        w[3] = static_cast<float>(x * (x * (1.0 - 0.5 * x) - 0.5));
-    }
+    tones = shared::toneTables(sources);
+    if (!tones) return kNoMemory;
+    for (int k = 0; k < kNumWaveSets; ++k)
+        waveSets[k] = std::shared_ptr<const float[]>(tones, tones->waveSets[k].data());
+    lfoSine = std::shared_ptr<const float[]>(tones, tones->lfoSine.data());
+    lfoTriangle = std::shared_ptr<const float[]>(tones, tones->lfoTriangle.data());
+    gainCurve = tones->gainCurve;
+    pitchRatio = tones->pitchRatio;
+    interpWeights = tones->interpWeights;
 
     osc1Cents = 0;
     osc1PitchChanged = false;
@@ -141,12 +175,6 @@ int SynthEngine::initTables(int rate) {
     osc2PitchChanged = false;
     // The pool of the note queue is part of the tables: without it no note could be queued.
     if (!setEventLimit(kEventLimit)) return kNoMemory;
-
-    lfoSine.reset(new (std::nothrow) float[kLfoTableSize]);
-    lfoTriangle.reset(new (std::nothrow) float[kLfoTableSize]);
-    if (!lfoSine || !lfoTriangle) return kNoMemory;
-    fillSineCycles(lfoSine.get(), kLfoTableSize, kLfoTableSize);
-    fillTriangle(lfoTriangle.get());
 
     delay = ModulatedDelay::create(rate, rate);
     if (!delay) return kNoMemory;

@@ -8,14 +8,15 @@
 #include "dsp/FilterBank.h"
 #include "dsp/ResultCode.h"
 #include "engine/DriveCurve.h"
-#include "engine/StableFilterTable.h"
+#include "engine/SharedTables.h"
 #include "platform/Resources.h"
 
 namespace zilvar {
 
 SynthEngine::SynthEngine() = default;
 
-// The tables, the delay and the voice release themselves; nothing is shared.
+// The delay and the voice release themselves; the shared tables go with the last engine
+// holding them.
 SynthEngine::~SynthEngine() = default;
 
 std::span<const unsigned char> SynthEngine::waveResource(int id) const {
@@ -24,34 +25,16 @@ std::span<const unsigned char> SynthEngine::waveResource(int id) const {
 
 const float* SynthEngine::getFilterTable(int kind, const FilterDesign& design) {
     if (kind < 0 || kind >= kNumFilterKinds) return nullptr;
-    std::unique_ptr<float[]>& slot = filterTables[kind];
+    std::shared_ptr<const float[]>& slot = filterTables[kind];
     if (slot) {
         // The cache hit that makes a second initSampleRate at the same rate cheap.
         if (filterTableRate[kind] == sampleRate) return slot.get();
+        // Only this engine's hold goes: the table stays for any engine still at the old rate.
         slot.reset();
         filterTableRate[kind] = 0;
     }
-    // A design the builder would refuse must not size an allocation.
-    if (!isValidFilterDesign(design, sampleRate)) return nullptr;
-
-    const int coefficients = kFilterEntrySize[kind];
-    const std::size_t entries =
-        static_cast<std::size_t>(design.qSteps) * static_cast<std::size_t>(design.freqSteps);
-    if (entries > SIZE_MAX / sizeof(float) / static_cast<std::size_t>(coefficients)) {
-        return nullptr;
-    }
-    slot.reset(new (std::nothrow) float[entries * static_cast<std::size_t>(coefficients)]);
+    slot = shared::filterTable(kind, design, sampleRate);
     if (!slot) return nullptr;
-
-    FilterBank scratch;
-    const int code = kind == kFilter24db
-                         ? scratch.buildLowpassTable(slot.get(), design, sampleRate)
-                         : scratch.buildFeedbackLowpassTable(slot.get(), design, sampleRate);
-    if (code != kOk) {
-        slot.reset();
-        return nullptr;
-    }
-    replaceUnstableFilterEntries(slot.get(), design, coefficients);
     filterTableRate[kind] = sampleRate;
     return slot.get();
 }

@@ -17,6 +17,8 @@
 
 namespace zilvar {
 
+struct ToneTables;
+
 // The whole sound generator: lookup tables and wave bank, the monophonic voice, the oscillator
 // and effects LFOs, drive, the effects unit and the output stage. Note events reach it through
 // its own timed event queue and are delivered from renderSample at their frame.
@@ -75,13 +77,17 @@ class SynthEngine : public TimedEventQueue {
     std::array<int32_t, kNumFilterKinds> filterTableRate{};
 
     std::array<NoteEntry, kNumNotes> noteTable{};
-    std::array<std::unique_ptr<float[]>, kNumWaveSets> waveSets;
-    std::unique_ptr<float[]> lfoSine;
-    std::unique_ptr<float[]> lfoTriangle;
-    std::array<std::unique_ptr<float[]>, kNumFilterKinds> filterTables;
-    std::array<double, kGainSteps> gainCurve{};
-    std::array<double, kPitchRatioSize> pitchRatio{};
-    std::array<float, 4 * kInterpEntries> interpWeights{};
+    // The tables are shared with every other engine in the process and never written (see
+    // SharedTables.h); each engine holds them for as long as its voice may read them, so that
+    // another engine's rate change or destruction cannot free one under this engine's render.
+    std::array<std::shared_ptr<const float[]>, kNumWaveSets> waveSets;
+    std::shared_ptr<const float[]> lfoSine;
+    std::shared_ptr<const float[]> lfoTriangle;
+    std::array<std::shared_ptr<const float[]>, kNumFilterKinds> filterTables;
+    // Silence until the tables exist: levels may be set on an engine whose tables failed.
+    std::span<const double> gainCurve{kNoGain};
+    std::span<const double> pitchRatio;
+    std::span<const float> interpWeights;
 
     int32_t osc1Cents = 0;
     bool osc1PitchChanged = false;
@@ -138,7 +144,9 @@ class SynthEngine : public TimedEventQueue {
     virtual std::span<const unsigned char> waveResource(int id) const;
 
   private:
+    static const std::array<double, kGainSteps> kNoGain;
     bool tablesBuilt = false;  // a successful initTables: the blocks are in use from then on
+    std::shared_ptr<const ToneTables> tones;  // what waveSets .. interpWeights point into
     // Layout of the last mode row applied; an out-of-range mode keeps the previous one.
     bool fxCombined = false;  // left line swept at a fixed level, right line an echo
     bool fxHasEcho = false;   // a line that keeps sounding after the voice ends

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -12,7 +13,9 @@ class CDrawContext;
 
 // A picture decoded from an 8-bit palettised BMP. Pictures are shared by the editor and its
 // controls, so they are reference-counted: new gives one reference, remember adds one, forget
-// drops one and deletes the picture with the last.
+// drops one and deletes the picture with the last. A decoded picture never changes, so the
+// editors of several plug-in instances may share it too, each on its own thread: the count is
+// atomic for that.
 //
 // The bytes are untrusted (a resource can be damaged or replaced): anything that is not a
 // well-formed, uncompressed 8-bit picture gives an empty 0 x 0 bitmap that draws nothing.
@@ -26,9 +29,10 @@ class CBitmap {
     CBitmap(const CBitmap&) = delete;
     CBitmap& operator=(const CBitmap&) = delete;
 
-    void remember() { ++references; }
+    void remember() { references.fetch_add(1, std::memory_order_relaxed); }
     void forget() {
-        if (--references == 0) delete this;
+        // The last holder must see every other holder's use of the picture before it goes.
+        if (references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
 
     std::int32_t getWidth() const { return width; }
@@ -51,7 +55,7 @@ class CBitmap {
     ~CBitmap() = default;
     void decode(std::span<const unsigned char> bytes);
 
-    int references = 1;
+    std::atomic<int> references{1};
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::vector<std::uint32_t> pixels;

@@ -6,6 +6,7 @@
 #include "dsp/FilterBank.h"
 #include "dsp/ResultCode.h"
 #include "engine/FilterDesigns.h"
+#include "engine/SharedTables.h"
 #include "engine/StableFilterTable.h"
 #include "engine/SynthEngine.h"
 
@@ -18,18 +19,14 @@ std::unique_ptr<SynthEngine> tables() {
     return engine;
 }
 
-// A mark written into every cached table: it survives only if the table is not built again.
-void markTables(SynthEngine& engine) {
-    for (auto& table : engine.filterTables)
-        table[0] = 12345.0f;
-}
+// Filter tables built in this process from here on.
+class BuildCount {
+  public:
+    long operator()() const { return shared::filterTablesBuilt() - start; }
 
-int markedTables(const SynthEngine& engine) {
-    int marked = 0;
-    for (const auto& table : engine.filterTables)
-        marked += table && table[0] == 12345.0f;
-    return marked;
-}
+  private:
+    long start = shared::filterTablesBuilt();
+};
 
 TEST(EngineInit, FreshRateLeavesNoteMemoryEmptyAndOutputAtUnity) {
     const auto engine = tables();
@@ -49,10 +46,13 @@ TEST(EngineInit, FreshRateLeavesNoteMemoryEmptyAndOutputAtUnity) {
 
 TEST(EngineInit, SecondCallAtTheSameRateBuildsNoFilterTable) {
     const auto engine = tables();
+    const BuildCount built;
     ASSERT_EQ(engine->initSampleRate(44100), kOk);
-    markTables(*engine);
+    EXPECT_EQ(built(), 3);
+    const float* first = engine->filterTables[0].get();
     ASSERT_EQ(engine->initSampleRate(44100), kOk);
-    EXPECT_EQ(markedTables(*engine), 3);
+    EXPECT_EQ(built(), 3);
+    EXPECT_EQ(engine->filterTables[0].get(), first);
     EXPECT_TRUE(engine->ready);
 }
 
@@ -60,17 +60,17 @@ TEST(EngineInit, RateChangeRebuildsTablesAndResizesTheDelay) {
     const auto engine = tables();
     ASSERT_EQ(engine->initSampleRate(44100), kOk);
     EXPECT_EQ(engine->delay->length, 65536);
-    markTables(*engine);
+    const BuildCount built;
 
     ASSERT_EQ(engine->initSampleRate(96000), kOk);
-    EXPECT_EQ(markedTables(*engine), 0);
+    EXPECT_EQ(built(), 3);
     for (const int rate : engine->filterTableRate)
         EXPECT_EQ(rate, 96000);
     EXPECT_EQ(engine->delay->length, 131072);
-    markTables(*engine);
 
+    // No other engine held the 44100 Hz tables, so they went with the change and come anew.
     ASSERT_EQ(engine->initSampleRate(44100), kOk);
-    EXPECT_EQ(markedTables(*engine), 0);
+    EXPECT_EQ(built(), 6);
     EXPECT_EQ(engine->delay->length, 65536);
 }
 

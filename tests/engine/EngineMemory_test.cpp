@@ -89,7 +89,8 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
 namespace zilvar {
 namespace {
 
-// Eleven wave sets, the note queue's pool, two LFO shapes, the delay object and its lines.
+// The shared tone tables (wave sets, LFO shapes, curves: built afresh, since no other engine
+// holds them), the note queue's pool, the delay object and its lines.
 TEST(EngineMemory, AnyBlockOfTheTablesMissingGivesNoMemory) {
     int requests = 0;
     for (;; ++requests) {
@@ -104,7 +105,7 @@ TEST(EngineMemory, AnyBlockOfTheTablesMissingGivesNoMemory) {
         EXPECT_NE(engine->initSampleRate(44100), kOk);
         EXPECT_FALSE(engine->ready);
     }
-    EXPECT_EQ(requests, 16);
+    EXPECT_EQ(requests, 4);
 }
 
 // Going from 44100 to 96000 Hz builds three filter tables and longer delay lines.
@@ -137,7 +138,7 @@ TEST(EngineMemory, RenderingNotesAndParameterChangesAllocateNothing) {
     const long beforeInit = requests;
     ASSERT_EQ(engine->initTables(44100), kOk);
     ASSERT_EQ(engine->initSampleRate(44100), kOk);
-    ASSERT_GE(requests - beforeInit, 16) << "the counter does not see the engine's requests";
+    ASSERT_GE(requests - beforeInit, 4) << "the counter does not see the engine's requests";
     const long before = requests;
     float left = 0.0f;
     float right = 0.0f;
