@@ -22,12 +22,6 @@ double resonanceAt(const FilterDesign& d, int r) {
     return d.minQ + (d.maxQ - d.minQ) * std::pow(static_cast<double>(r) / (d.qSteps - 1), d.qCurve);
 }
 
-int clampIndex(int index, int32_t steps) {
-    if (index > steps - 1) index = steps - 1;
-    if (index < 0) index = 0;
-    return index;
-}
-
 // The resonance depends on the entry only through its step r = round(j * K), and within one
 // cutoff every entry of the same step has the same coefficients. So the power is taken once per
 // step for the whole table and the coefficients once per step and cutoff; each value is still
@@ -124,16 +118,6 @@ int FilterBank::setTable(const float* table) {
     if (!initialised_) return kNotInitialised;
     if (table == nullptr) return kBadFilterTable;
     table_ = table;
-    return kOk;
-}
-
-int FilterBank::setCutoffIndex(int cutoffIndex) {
-    cutoffIndex_ = clampIndex(cutoffIndex, design_.freqSteps);
-    return kOk;
-}
-
-int FilterBank::setQIndex(int qIndex) {
-    qIndex_ = clampIndex(qIndex, design_.qSteps);
     return kOk;
 }
 

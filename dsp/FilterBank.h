@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dsp/FilterDesign.h"
+#include "dsp/ResultCode.h"
 
 namespace zilvar {
 
@@ -33,9 +34,16 @@ class FilterBank {
     int getSelection(FilterSelection& out) const;
     int setTable(const float* table);
 
-    // These clamp into the design's range instead of failing, so modulation can overshoot.
-    int setCutoffIndex(int cutoffIndex);
-    int setQIndex(int qIndex);
+    // These clamp into the design's range instead of failing, so modulation can overshoot. The
+    // cutoff moves every sample, hence inline.
+    int setCutoffIndex(int cutoffIndex) {
+        cutoffIndex_ = clampIndex(cutoffIndex, design_.freqSteps);
+        return kOk;
+    }
+    int setQIndex(int qIndex) {
+        qIndex_ = clampIndex(qIndex, design_.qSteps);
+        return kOk;
+    }
 
     void reset() { y1_ = y2_ = x1_ = x2_ = 0.0; }
 
@@ -74,6 +82,12 @@ class FilterBank {
     int getSampleRate() const { return sampleRate_; }
 
   private:
+    static int clampIndex(int index, int32_t steps) {
+        if (index > steps - 1) index = steps - 1;
+        if (index < 0) index = 0;
+        return index;
+    }
+
     // The checks every builder makes, in order; on success the design becomes this bank's.
     int checkBuild(const float* table, const FilterDesign& design, int sampleRate);
 

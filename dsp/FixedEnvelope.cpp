@@ -1,7 +1,6 @@
 #include "dsp/FixedEnvelope.h"
 
 #include <cstdint>
-#include <limits>
 
 #include "dsp/ParamsCheck.h"
 #include "dsp/ResultCode.h"
@@ -64,16 +63,6 @@ int FixedEnvelope::trigger(double start) {
     if (!isUnitFraction(start)) return kBadTriggerStart;
     startAttack(roundToInt(start * peak * kLevelOne));
     return kOk;
-}
-
-// After setPeak changes sign, target and level can lie almost 2^32 apart, so the distance is
-// taken in 64 bits. Over a single sample the quotient can still exceed 32 bits; it is held at the
-// 32-bit limit, which keeps the level between where it was and the target.
-int32_t FixedEnvelope::slopeTo(int64_t target, int32_t samples) const {
-    const int64_t slope = (target - level) / samples;  // truncates toward zero
-    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-    constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(slope > kMax ? kMax : (slope < kMin ? kMin : slope));
 }
 
 }  // namespace zilvar

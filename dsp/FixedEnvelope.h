@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "dsp/EnvelopeMachine.h"
 #include "dsp/EnvelopeStage.h"
@@ -68,7 +69,16 @@ class FixedEnvelope : public EnvelopeMachine<FixedEnvelope, int32_t> {
     bool hasLevel() const { return level != 0; }
     int64_t attackTarget() const { return static_cast<int64_t>(peak) * kLevelOne; }
     int64_t decayTarget() const { return static_cast<int64_t>(sustainLevel) * kLevelOne; }
-    int32_t slopeTo(int64_t target, int32_t samples) const;
+    // After setPeak changes sign, target and level can lie almost 2^32 apart, so the distance is
+    // taken in 64 bits. Over a single sample the quotient can still exceed 32 bits; it is held
+    // at the 32-bit limit, which keeps the level between where it was and the target. Inline,
+    // as step reaches it at the end of a segment.
+    int32_t slopeTo(int64_t target, int32_t samples) const {
+        const int64_t slope = (target - level) / samples;  // truncates toward zero
+        constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+        constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+        return static_cast<int32_t>(slope > kMax ? kMax : (slope < kMin ? kMin : slope));
+    }
 };
 
 }  // namespace zilvar

@@ -44,6 +44,17 @@ class Lfo {
         return value;
     }
 
+    // The same as `steps` calls of step (at least one): returns what the last of them would.
+    // The mask is a power of two less one, so wrapping once at the end is wrapping every step.
+    double skip(int32_t steps) {
+        const auto inc = static_cast<uint32_t>(increment);
+        const auto mask = static_cast<uint32_t>(phaseMask);
+        const uint32_t last =
+            (static_cast<uint32_t>(phase) + static_cast<uint32_t>(steps - 1) * inc) & mask;
+        phase = static_cast<int32_t>((last + inc) & mask);
+        return table[last >> kFractionBits];
+    }
+
     bool initialised = false;
 
     double frequency = 0.0;

@@ -108,37 +108,10 @@ void WavetableOscillator::followTableSize(int32_t oldSize) {
     phase &= phaseMask;
 }
 
-int WavetableOscillator::setSymmetry(double s) {
-    if (s == symmetry) return kOk;
-    symmetry = s;
-    applySymmetry();
-    return kOk;
-}
-
-// At symmetry 0 or 1 one scale is infinite; step never uses it because no phase falls into that
-// segment.
-void WavetableOscillator::applySymmetry() {
-    halfPhase = tableSize * (kFractionSteps / 2);
-    warpPoint = roundToInt(static_cast<double>(tableSize) * symmetry * kFractionSteps);
-    warpScaleLow = 0.5 / symmetry;
-    warpScaleHigh = 0.5 / (1.0 - symmetry);
-    warpActive = warpPoint != halfPhase;
-}
-
 int WavetableOscillator::setInterpTable(const float* weights) {
     if (!isNonNull(weights)) return kNullTable;
     interpTable = weights;
     return kOk;
-}
-
-int32_t WavetableOscillator::resetPhase() {
-    // One increment before 0, since step advances before it reads; prevOutPhase above 0 makes
-    // hasWrapped report the new cycle at that step.
-    phase = static_cast<int32_t>((0u - static_cast<uint32_t>(increment)) &
-                                 static_cast<uint32_t>(phaseMask));
-    outPhase = phase;
-    prevOutPhase = 1;
-    return phase;
 }
 
 void WavetableOscillator::updateIncrement() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "dsp/ResultCode.h"
 #include "dsp/Validation.h"
 
 namespace zilvar {
@@ -39,12 +40,35 @@ class WavetableOscillator {
     int setTable(const float* newTable);
     // The size must be a power of two; the position within the cycle is kept.
     int setTableSize(int32_t size);
-    int setSymmetry(double s);
-    void applySymmetry();
+    // The LFOs move the symmetry while the voice plays, hence inline.
+    int setSymmetry(double s) {
+        if (s == symmetry) return kOk;
+        symmetry = s;
+        applySymmetry();
+        return kOk;
+    }
+    // At symmetry 0 or 1 one scale is infinite; step never uses it because no phase falls into
+    // that segment.
+    void applySymmetry() {
+        halfPhase = tableSize * (kFractionSteps / 2);
+        warpPoint = roundToInt(static_cast<double>(tableSize) * symmetry * kFractionSteps);
+        warpScaleLow = 0.5 / symmetry;
+        warpScaleHigh = 0.5 / (1.0 - symmetry);
+        warpActive = warpPoint != halfPhase;
+    }
     int setInterpTable(const float* weights);
 
-    // Arranges for the next step to read at phase 0 and for hasWrapped to report it.
-    int32_t resetPhase();
+    // Arranges for the next step to read at phase 0 and for hasWrapped to report it. Inline:
+    // hard sync calls it from the sample loop.
+    int32_t resetPhase() {
+        // One increment before 0, since step advances before it reads; prevOutPhase above 0
+        // makes hasWrapped report the new cycle at that step.
+        phase = static_cast<int32_t>((0u - static_cast<uint32_t>(increment)) &
+                                     static_cast<uint32_t>(phaseMask));
+        outPhase = phase;
+        prevOutPhase = 1;
+        return phase;
+    }
 
     // True once per cycle, at the first sample of the new cycle; call it once after each step.
     bool hasWrapped() {

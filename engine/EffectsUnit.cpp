@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "dsp/Validation.h"
+#include "engine/DelayPosition.h"
 #include "engine/SynthEngine.h"
 
 namespace zilvar {
@@ -51,12 +52,6 @@ constexpr bool isFxMode(int32_t mode) {
     return mode >= 0 && mode < SynthEngine::kNumFxModes;
 }
 
-// Delay in samples to the delay's fixed-point position. Through a 64-bit integer, so that any
-// delay the parameters can give converts without overflow; the line wraps larger positions.
-uint32_t toPosition(double samples) {
-    return static_cast<uint32_t>(std::llrint(samples * 4096.0));
-}
-
 }  // namespace
 
 void SynthEngine::prepareEffects() {
@@ -64,8 +59,8 @@ void SynthEngine::prepareEffects() {
     if (fxModLeft || fxModRight) t = (fxLfo.step() * fxDepth + 1.0) * 0.5;
     const double left = fxModLeft ? t * fxModDepth + fxBaseDelay : fxTimeLeft;
     const double right = fxModRight ? (1.0 - t) * fxModDepth + fxBaseDelay : fxTimeRight;
-    fxPosLeft = toPosition(left);
-    fxPosRight = toPosition(right);
+    fxPosLeft = toDelayPosition(left);
+    fxPosRight = toDelayPosition(right);
 }
 
 void SynthEngine::mixEffects(double x, float& left, float& right) {
@@ -75,6 +70,7 @@ void SynthEngine::mixEffects(double x, float& left, float& right) {
     }
     const auto inLeft = static_cast<float>(feedbackLeft * fxOutLeft + x);
     const auto inRight = static_cast<float>(feedbackRight * fxOutRight + x);
+    noteWrites(inLeft, inRight);
     float outLeft = 0.0f;
     float outRight = 0.0f;
     delay->process(inLeft, inRight, fxPosLeft, fxPosRight, outLeft, outRight);
@@ -122,6 +118,7 @@ void SynthEngine::setFxMode(int32_t mode) {
     delay->setDampingRight(row.dampRightHz == kNoDamping ? halfRate : row.dampRightHz);
     // Even between two echo modes: the running echoes are cut.
     delay->clear();
+    silentWrites = delay->length;
 }
 
 void SynthEngine::setFxTime(int32_t samples) {

@@ -70,6 +70,10 @@ class SynthEngine : public TimedEventQueue {
     const float* getFilterTable(int kind, const FilterDesign& design);
 
     void renderSample(int frame, float& left, float& right);
+    // Frames firstFrame to firstFrame + frames - 1 of a block into left[0..frames) and
+    // right[0..frames): the samples renderSample would give frame by frame, rendered in runs
+    // from one due event to the next.
+    void renderBlock(float* left, float* right, int firstFrame, int frames);
     void allNotesOff();
     void applyParameter(ParamId id, double realValue, int intValue);
 
@@ -157,6 +161,35 @@ class SynthEngine : public TimedEventQueue {
     void mixEffects(double x, float& left, float& right);
     void renderTail(float& left, float& right);
     double drive(double x) const;
+
+    // Block rendering works on pieces of at most kRunFrames frames, each stage over the whole
+    // piece before the next one.
+    static constexpr int kRunFrames = 128;
+    struct RunBuffers {
+        std::array<double, kRunFrames> lfo1;
+        std::array<double, kRunFrames> lfo2;
+        std::array<double, kRunFrames> voice;
+        std::array<uint32_t, kRunFrames> posLeft;
+        std::array<uint32_t, kRunFrames> posRight;
+    };
+    RunBuffers run{};
+    // Frames in a row that wrote zero into both lines: once it reaches the line length, the
+    // lines hold nothing but zeros.
+    int32_t silentWrites = 0;
+    void noteWrites(float inLeft, float inRight) {
+        if (ModulatedDelay::flush(inLeft) == 0.0f && ModulatedDelay::flush(inRight) == 0.0f) {
+            if (silentWrites < delay->length) ++silentWrites;
+        } else {
+            silentWrites = 0;
+        }
+    }
+
+    void renderRun(float* left, float* right, int frames);
+    void renderPiece(float* left, float* right, int frames);
+    void renderSilence(float* left, float* right, int frames);
+    bool tailSilent() const;
+    template <bool kOn, bool kCombined, bool kEcho>
+    void mixRun(const double* x, int voiced, float* left, float* right, int frames);
 
     void setLfoFrequency(Lfo& lfo, bool& on, WavetableOscillator& osc, double hz);
     void setFxMode(int32_t mode);

@@ -40,10 +40,16 @@ class SynthVoice : public VoiceEventQueue {
     void releaseAll();
     void tuneOscillators();
 
-    // Steps 5 to 12 of a rendered frame: the filter's envelope and cutoff, the amplitude,
+    // The voice's part of a rendered frame: the filter's envelope and cutoff, the amplitude,
     // glide, both oscillators at the doubled rate, decimation, amplitude and filter. Returns
     // the filtered sample; clears the engine's voiceActive when the note has ended.
     double renderSample();
+    // The same for a run of frames that no event interrupts: lfo1 and lfo2 hold each frame's LFO
+    // value (null for an LFO that is off), pitchChanged is what the engine's tuning flags say
+    // for the first frame. Stops after the frame the note ends on and returns the frames
+    // rendered.
+    int renderRun(double* out, int frames, const double* lfo1, const double* lfo2,
+                  bool pitchChanged);
 
     WavetableOscillator osc1;
     WavetableOscillator osc2;
@@ -96,8 +102,17 @@ class SynthVoice : public VoiceEventQueue {
     double noteFrequency(int32_t note) const;
     void setWave(WavetableOscillator& osc, int32_t& waveField, int32_t wave, int32_t cents);
     void setFilterType(int32_t type);
-    // Step 7 of the frame, run before each oscillator sub-sample.
-    void advancePitch();
+    // Run before each oscillator sub-sample; `retune` asks for new tunings whether or not the
+    // glide has moved. Inline for the usual case of neither: a call inside the sample loop
+    // would make the compiler reload every state it keeps in registers.
+    void advancePitch(bool retune) {
+        if (glideActive || retune) advanceGlide(retune);
+    }
+    void advanceGlide(bool retune);
+    // kMix and kFilter are the mix and filter types, or 3 for a value outside their range.
+    template <int kMix, int kFilter>
+    int renderRunAs(double* out, int frames, const double* lfo1, const double* lfo2,
+                    bool pitchChanged);
 };
 
 }  // namespace zilvar

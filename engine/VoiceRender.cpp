@@ -19,10 +19,16 @@ int cutoffIndexFor(int32_t cutoffBase, double x) {
     return static_cast<int>(k);
 }
 
+// Mix and filter types a host may send outside the knobs' range all behave alike.
+constexpr int kOtherType = 3;
+
+constexpr int typeIndex(int32_t type) {
+    return type >= 0 && type < kOtherType ? type : kOtherType;
+}
+
 }  // namespace
 
-void SynthVoice::advancePitch() {
-    bool retune = engine->osc1PitchChanged || engine->osc2PitchChanged;
+void SynthVoice::advanceGlide(bool retune) {
     if (glideActive) {
         --glideLeft;
         if (glideLeft >= 0) {
@@ -47,88 +53,102 @@ void SynthVoice::advancePitch() {
 
 double SynthVoice::renderSample() {
     const SynthEngine& owner = *engine;
-
-    const double filterLevel = filterEnv.step();
-    double x = filterLevel * envMod + (0.5 - envMod) * 0.25;
-    if (accent) x *= accentFilterGain;
-    const int cutoff = cutoffIndexFor(cutoffBase, x);
-    filter1.setCutoffIndex(cutoff);
-
-    ampLevel = ampEnv.step();
-
-    advancePitch();
-
-    // Both LFOs bend their oscillator around the unwarped point 0.5, the second one the other
-    // way round.
-    if (owner.lfo1On) osc1.setSymmetry((owner.lfo1Value * lfo1Depth + 1.0) * 0.5);
-    if (owner.lfo2On) osc2.setSymmetry((1.0 - owner.lfo2Value * lfo2Depth) * 0.5);
-
-    const auto normal = [this] {
-        const double second = osc2.step();
-        const double first = osc1.step();
-        return first * osc1Gain + second * osc2Gain;
-    };
-    const auto ring = [this] {
-        const double second = osc2.step();
-        const double first = osc1.step();
-        return first * (1.0 - second * osc2Gain);
-    };
-    const auto hardSync = [this] {
-        if (osc1.hasWrapped()) osc2.resetPhase();
-    };
-    double earlier = 0.0;
-    double later = 0.0;
-    switch (mixType) {
-        case 0:
-            earlier = normal();
-            advancePitch();
-            later = normal();
-            break;
-        case 1:
-            earlier = normal();
-            advancePitch();
-            hardSync();
-            later = normal();
-            hardSync();
-            break;
-        case 2:
-            earlier = ring();
-            advancePitch();
-            later = ring();
-            break;
-        default:
-            break;
-    }
-
-    const double y = decimator.process(earlier, later);
-    double gain = gainCurve[std::clamp(ampLevel, 0, kAmpPeak)];
-    if (accent) gain *= accentAmpGain;
-    const double v = y * gain;
-
+    const double lfo1 = owner.lfo1Value;
+    const double lfo2 = owner.lfo2Value;
     double out = 0.0;
-    switch (filterType) {
-        case kFilterClassic:
-            out = filter1.processFeedbackBiquad(v);
-            break;
-        case kFilter24db:
-            filter2.setCutoffIndex(cutoff + 12);
-            out = filter1.processBiquad(filter2.processBiquad(v));
-            break;
-        case kFilter36db:
-            filter2.setCutoffIndex(cutoff + 18);
-            out = filter1.processFeedbackBiquad(filter2.processFeedbackBiquad(v));
-            break;
-        default:
-            break;
-    }
-
-    // This sample still goes out; the next frame takes the effects tail.
-    if (ampEnv.getStage() == kStageOff && noteSounding) {
-        engine->voiceActive = false;
-        accent = false;
-        noteSounding = false;
-    }
+    renderRun(&out, 1, owner.lfo1On ? &lfo1 : nullptr, owner.lfo2On ? &lfo2 : nullptr,
+              owner.osc1PitchChanged || owner.osc2PitchChanged);
     return out;
+}
+
+// The types stay fixed for the run (only events and parameter changes move them, and neither
+// happens inside one), so each pair gets its own loop with no dispatch per sample.
+int SynthVoice::renderRun(double* out, int frames, const double* lfo1, const double* lfo2,
+                          bool pitchChanged) {
+    using Run = int (SynthVoice::*)(double*, int, const double*, const double*, bool);
+    static constexpr Run kRuns[4][4] = {
+        {&SynthVoice::renderRunAs<0, 0>, &SynthVoice::renderRunAs<0, 1>,
+         &SynthVoice::renderRunAs<0, 2>, &SynthVoice::renderRunAs<0, 3>},
+        {&SynthVoice::renderRunAs<1, 0>, &SynthVoice::renderRunAs<1, 1>,
+         &SynthVoice::renderRunAs<1, 2>, &SynthVoice::renderRunAs<1, 3>},
+        {&SynthVoice::renderRunAs<2, 0>, &SynthVoice::renderRunAs<2, 1>,
+         &SynthVoice::renderRunAs<2, 2>, &SynthVoice::renderRunAs<2, 3>},
+        {&SynthVoice::renderRunAs<3, 0>, &SynthVoice::renderRunAs<3, 1>,
+         &SynthVoice::renderRunAs<3, 2>, &SynthVoice::renderRunAs<3, 3>},
+    };
+    return (this->*kRuns[typeIndex(mixType)][typeIndex(filterType)])(out, frames, lfo1, lfo2,
+                                                                     pitchChanged);
+}
+
+template <int kMix, int kFilter>
+int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lfo1,
+                            const double* lfo2, bool pitchChanged) {
+    bool retune = pitchChanged;
+    for (int i = 0; i < frames; ++i) {
+        const double filterLevel = filterEnv.step();
+        double x = filterLevel * envMod + (0.5 - envMod) * 0.25;
+        if (accent) x *= accentFilterGain;
+        const int cutoff = cutoffIndexFor(cutoffBase, x);
+        filter1.setCutoffIndex(cutoff);
+
+        ampLevel = ampEnv.step();
+
+        advancePitch(retune);
+
+        // Both LFOs bend their oscillator around the unwarped point 0.5, the second one the
+        // other way round.
+        if (lfo1 != nullptr) osc1.setSymmetry((lfo1[i] * lfo1Depth + 1.0) * 0.5);
+        if (lfo2 != nullptr) osc2.setSymmetry((1.0 - lfo2[i] * lfo2Depth) * 0.5);
+
+        const auto mix = [this] {
+            const double second = osc2.step();
+            const double first = osc1.step();
+            if constexpr (kMix == 2) {
+                return first * (1.0 - second * osc2Gain);
+            } else {
+                return first * osc1Gain + second * osc2Gain;
+            }
+        };
+        const auto hardSync = [this] {
+            if (osc1.hasWrapped()) osc2.resetPhase();
+        };
+        double earlier = 0.0;
+        double later = 0.0;
+        if constexpr (kMix != kOtherType) {
+            earlier = mix();
+            advancePitch(retune);
+            if constexpr (kMix == 1) hardSync();
+            later = mix();
+            if constexpr (kMix == 1) hardSync();
+        }
+        retune = false;
+
+        const double y = decimator.process(earlier, later);
+        double gain = gainCurve[std::clamp(ampLevel, 0, kAmpPeak)];
+        if (accent) gain *= accentAmpGain;
+        const double v = y * gain;
+
+        double result = 0.0;
+        if constexpr (kFilter == kFilterClassic) {
+            result = filter1.processFeedbackBiquad(v);
+        } else if constexpr (kFilter == kFilter24db) {
+            filter2.setCutoffIndex(cutoff + 12);
+            result = filter1.processBiquad(filter2.processBiquad(v));
+        } else if constexpr (kFilter == kFilter36db) {
+            filter2.setCutoffIndex(cutoff + 18);
+            result = filter1.processFeedbackBiquad(filter2.processFeedbackBiquad(v));
+        }
+        out[i] = result;
+
+        // This sample still goes out; the next frame takes the effects tail.
+        if (ampEnv.getStage() == kStageOff && noteSounding) {
+            engine->voiceActive = false;
+            accent = false;
+            noteSounding = false;
+            return i + 1;
+        }
+    }
+    return frames;
 }
 
 }  // namespace zilvar

@@ -322,17 +322,21 @@ void SynthPlugin::render(float** outputs, int32 sampleFrames) {
         const DenormalsOff denormalsOff;
         applyPendingChanges();
         takeEditorEvents(true);
-        float left = 0.0f;
-        float right = 0.0f;
-        for (int32 i = 0; i < sampleFrames; ++i) {
-            engine.renderSample(i, left, right);
-            if constexpr (kAdd) {
-                outputs[0][i] += left;
-                outputs[1][i] += right;
-            } else {
-                outputs[0][i] = left;
-                outputs[1][i] = right;
+        if constexpr (kAdd) {
+            // The engine writes; adding goes through a piece of scratch at a time.
+            constexpr int32 kPiece = 256;
+            float left[kPiece];
+            float right[kPiece];
+            for (int32 first = 0; first < sampleFrames; first += kPiece) {
+                const int32 n = std::min(kPiece, sampleFrames - first);
+                engine.renderBlock(left, right, first, n);
+                for (int32 i = 0; i < n; ++i) {
+                    outputs[0][first + i] += left[i];
+                    outputs[1][first + i] += right[i];
+                }
             }
+        } else if (sampleFrames > 0) {
+            engine.renderBlock(outputs[0], outputs[1], 0, sampleFrames);
         }
     } else {
         takeEditorEvents(false);

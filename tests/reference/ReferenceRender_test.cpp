@@ -179,6 +179,35 @@ class Pair {
         return false;
     }
 
+    // Frames first .. first + n - 1 of a block through the engine's block path, the reference
+    // frame by frame; false at the first frame that differs.
+    bool piece(int first, int n) {
+        if (n <= 0) return true;
+        left.resize(static_cast<size_t>(n));
+        right.resize(static_cast<size_t>(n));
+        engine->renderBlock(left.data(), right.data(), first, n);
+        for (int i = 0; i < n; ++i) {
+            float rl = 0.0f;
+            float rr = 0.0f;
+            ref->renderFrame(first + i, rl, rr);
+            ++frames;
+            if (std::bit_cast<uint32_t>(left[i]) == std::bit_cast<uint32_t>(rl) &&
+                std::bit_cast<uint32_t>(right[i]) == std::bit_cast<uint32_t>(rr)) {
+                if (left[i] != 0.0f) ++audible;
+                continue;
+            }
+            std::ostringstream out;
+            out << "frame " << frames << " (block frame " << first + i << ", piece of " << n
+                << " from " << first << "): engine " << left[i] << ", " << right[i]
+                << "; reference " << rl << ", " << rr << "\nlast steps:";
+            for (const std::string& line : history)
+                out << "\n  " << line;
+            failure = out.str();
+            return false;
+        }
+        return true;
+    }
+
     std::unique_ptr<SynthEngine> engine;
     std::unique_ptr<ReferenceSynth> ref;
     KnobUnits units;
@@ -188,6 +217,8 @@ class Pair {
     std::string failure;
 
   private:
+    std::vector<float> left;
+    std::vector<float> right;
     std::deque<std::string> history;
     void log(std::string line) {
         history.push_back("@" + std::to_string(frames) + " " + std::move(line));
@@ -227,27 +258,33 @@ struct Totals {
     long driven = 0;
 };
 
-void count(const SynthEngine& e, Totals& t) {
+// `n` frames that ended in this state (the block path is looked at only between its pieces).
+void count(const SynthEngine& e, Totals& t, long n = 1) {
     const SynthVoice& v = e.voice;
     if (e.voiceActive) {
-        ++t.mixTypes[std::clamp(v.mixType, 0, 2)];
-        ++t.filterTypes[std::clamp(v.filterType, 0, 2)];
-        t.accented += v.accent;
-        t.gliding += v.glideActive;
-        t.retriggering += v.retrigger;
-        t.releasing += v.ampEnv.getStage() == kStageRelease;
-        t.lfoBending += e.lfo1On || e.lfo2On;
-        t.driven += e.driveOn;
+        t.mixTypes[std::clamp(v.mixType, 0, 2)] += n;
+        t.filterTypes[std::clamp(v.filterType, 0, 2)] += n;
+        t.accented += v.accent * n;
+        t.gliding += v.glideActive * n;
+        t.retriggering += v.retrigger * n;
+        t.releasing += (v.ampEnv.getStage() == kStageRelease) * n;
+        t.lfoBending += (e.lfo1On || e.lfo2On) * n;
+        t.driven += e.driveOn * n;
     } else {
-        ++t.tail;
+        t.tail += n;
     }
-    ++t.fxModes[std::clamp(e.fxMode, 0, 8)];
-    t.twoKeysHeld += e.heldNote != -1;
+    t.fxModes[std::clamp(e.fxMode, 0, 8)] += n;
+    t.twoKeysHeld += (e.heldNote != -1) * n;
 }
+
+// Frame by frame through renderSample, or through renderBlock in pieces that end where a
+// parameter changes, with blocks up to the largest a host may send.
+enum class Path { kFrames, kBlocks };
 
 // A seeded performance of about `seconds` at each rate in turn, the rate changing between them;
 // returns an empty text when the engine and the reference agreed on every sample.
-std::string perform(const std::vector<int>& rates, uint32_t seed, double seconds, Totals& totals) {
+std::string perform(const std::vector<int>& rates, uint32_t seed, double seconds, Totals& totals,
+                    Path path = Path::kFrames) {
     std::mt19937 rng(seed);
     Pair pair(rates.front());
     for (int id = 0; id < kNumParams; ++id)
@@ -277,7 +314,9 @@ std::string perform(const std::vector<int>& rates, uint32_t seed, double seconds
         }
         total += static_cast<long>(seconds * rate);
         while (pair.frames < total) {
-            const int block = percent(rng) < 10 ? 1 : blockSize(rng);
+            int block = percent(rng) < 10 ? 1 : blockSize(rng);
+            if (path == Path::kBlocks && percent(rng) < 4)
+                block = std::uniform_int_distribution<int>(600, 8192)(rng);
             int events = percent(rng) < 50 ? 0 : std::uniform_int_distribution<int>(1, 4)(rng);
             // Now and then every key goes up and nothing is played for a while: the voice ends and
             // the effects tail runs on.
@@ -313,13 +352,28 @@ std::string perform(const std::vector<int>& rates, uint32_t seed, double seconds
                 pair.allNotesOff();
                 down.clear();
             }
-            for (int f = 0; f < block; ++f) {
-                if (percent(rng) < 1 && rng() % 8 == 0) {
-                    const auto id = static_cast<ParamId>(param(rng));
-                    pair.knob(id, randomKnob(rng));
+            if (path == Path::kFrames) {
+                for (int f = 0; f < block; ++f) {
+                    if (percent(rng) < 1 && rng() % 8 == 0) {
+                        const auto id = static_cast<ParamId>(param(rng));
+                        pair.knob(id, randomKnob(rng));
+                    }
+                    if (!pair.frame(f)) return pair.failure;
+                    count(*pair.engine, totals);
                 }
-                if (!pair.frame(f)) return pair.failure;
-                count(*pair.engine, totals);
+            } else {
+                int first = 0;
+                for (int f = 0; f <= block; ++f) {
+                    const bool change = f < block && percent(rng) < 1 && rng() % 8 == 0;
+                    if (!change && f < block) continue;
+                    if (!pair.piece(first, f - first)) return pair.failure;
+                    count(*pair.engine, totals, f - first);
+                    first = f;
+                    if (change) {
+                        const auto id = static_cast<ParamId>(param(rng));
+                        pair.knob(id, randomKnob(rng));
+                    }
+                }
             }
         }
     }
@@ -358,6 +412,51 @@ TEST_P(ReferenceRender, RandomPerformancesMatchSampleForSample) {
               << " audible, all identical; voice off " << totals.tail << ", gliding "
               << totals.gliding << ", accented " << totals.accented << ", two keys "
               << totals.twoKeysHeld << ", releasing " << totals.releasing << "\n";
+}
+
+TEST_P(ReferenceRender, BlockPathMatchesSampleForSample) {
+    const int rate = GetParam();
+    const char* more = std::getenv("ZILVAR_REFERENCE_PERFORMANCES");
+    const int performances = more != nullptr ? std::max(1, std::atoi(more)) : 30;
+    Totals totals;
+    for (int seed = 1; seed <= performances; ++seed) {
+        const std::string failure = perform({rate}, static_cast<uint32_t>(seed * 104729 + rate),
+                                            2.0, totals, Path::kBlocks);
+        ASSERT_EQ(failure, "") << "rate " << rate << ", seed " << seed;
+    }
+    EXPECT_GT(totals.audible, totals.frames / 3);
+    const long some = totals.frames / 200;
+    for (const long n : totals.mixTypes)
+        EXPECT_GT(n, some);
+    for (const long n : totals.filterTypes)
+        EXPECT_GT(n, some);
+    for (const long n : totals.fxModes)
+        EXPECT_GT(n, some);
+    for (const long n : {totals.accented, totals.gliding, totals.retriggering, totals.twoKeysHeld,
+                         totals.releasing, totals.tail, totals.lfoBending, totals.driven})
+        EXPECT_GT(n, some);
+}
+
+// An echo that dies away completely: the block path stops working on lines that hold only
+// zeros, and what it gives from then on, and when the next note comes, must still be exact.
+TEST_P(ReferenceRender, BlockPathSilenceAfterAnEchoIsExact) {
+    const int rate = GetParam();
+    for (const float mode : {5.0f / 8, 6.0f / 8, 7.0f / 8, 1.0f}) {
+        Pair pair(rate);
+        pair.knob(kFxMode, mode);
+        pair.knob(kFxFeedback, 0.9f);
+        pair.knob(kLfo1Frq, 0.6f);
+        pair.knob(kFxRate, 0.7f);
+        for (int round = 0; round < 2; ++round) {
+            pair.event(TimedEvent::kNoteOn, 45, 100, 3);
+            pair.event(TimedEvent::kNoteOff, 45, 0, rate / 10);
+            // Long enough for the echo to fall below the lines' flush level and for a whole line
+            // of zeros to be written after it.
+            for (int block = 0; block < 12 * rate / 512; ++block)
+                ASSERT_TRUE(pair.piece(0, 512)) << "mode " << mode << "\n" << pair.failure;
+        }
+        EXPECT_GT(pair.audible, rate / 10);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllRates, ReferenceRender, ::testing::Values(44100, 48000, 96000));
