@@ -3,9 +3,12 @@
 // up or down affects every library alike; the summary gives each library's median and its ratio to
 // the first library named.
 //
-//   RenderBench [LIB ...] [--rounds N] [--seconds S] [Google Benchmark flags]
+//   RenderBench [LIB ...] [--rounds N] [--seconds S] [--rate HZ] [--fx-mode M]
+//               [Google Benchmark flags]
 //
 // Without libraries: our own plug-in from this build when it exists, then the installed peers.
+// --fx-mode sets our plug-in's effects mode (0 off, 1..8) before each round; the peers have no
+// such parameter and render the pattern as it is.
 
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ParamId.h"
 #include "host/HostedPlugin.h"
 #include "host/Pattern.h"
 #include "host/PluginLibrary.h"
@@ -28,14 +32,16 @@ namespace {
 
 using namespace zilvar;
 
-constexpr int kSampleRate = 44100;
+int kSampleRate = 44100;
 constexpr int kBlockSize = 512;
+int fxMode = -1;  // -1 leaves the program's mode
 
 struct Contender {
     std::string path;
     std::string label;
     std::unique_ptr<PluginLibrary> library;
     std::vector<double> cpuSeconds;  // one per round
+    bool ours = false;
 };
 
 bool exists(const std::string& path) {
@@ -68,6 +74,7 @@ void renderOnce(benchmark::State& state, Contender& c, const RenderPlan& plan) {
             return;
         }
         plugin->applyConfig();
+        if (c.ours && fxMode >= 0) plugin->setParameter(kFxMode, static_cast<float>(fxMode) / 8.0f);
         plugin->resume();
         Renderer renderer(plugin->effect(), kBlockSize);
         const RenderStats stats = renderer.render(plan.events, plan.totalFrames);
@@ -103,7 +110,15 @@ int main(int argc, char** argv) {
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--rounds" || arg == "--seconds") && i + 1 < argc) {
+        if ((arg == "--rate" || arg == "--fx-mode") && i + 1 < argc) {
+            const bool ok = arg == "--rate"
+                                ? number(argv[++i], kSampleRate) && kSampleRate > 0
+                                : number(argv[++i], fxMode) && fxMode >= 0 && fxMode <= 8;
+            if (!ok) {
+                std::fprintf(stderr, "RenderBench: bad value for %s\n", arg.c_str());
+                return 2;
+            }
+        } else if ((arg == "--rounds" || arg == "--seconds") && i + 1 < argc) {
             const bool ok = arg == "--rounds" ? number(argv[++i], rounds) && rounds > 0
                                               : number(argv[++i], seconds) && seconds > 0.0;
             if (!ok) {
@@ -128,7 +143,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string file = path.substr(path.rfind('/') + 1);
-        contenders.push_back({path, file, std::move(library), {}});
+        contenders.push_back({path, file, std::move(library), {}, path == ZILVAR_OWN_PLUGIN_PATH});
     }
     if (contenders.empty()) {
         std::fprintf(stderr, "RenderBench: no library to render with\n");
@@ -152,8 +167,9 @@ int main(int argc, char** argv) {
     const double audioSeconds = static_cast<double>(plan.totalFrames) / kSampleRate;
     std::printf(
         "\n%.0f s of the demo pattern at %d Hz in %d-frame blocks, median of %d "
-        "interleaved rounds (process CPU time of the block loop)\n",
-        audioSeconds, kSampleRate, kBlockSize, rounds);
+        "interleaved rounds (process CPU time of the block loop), our effects mode %s\n",
+        audioSeconds, kSampleRate, kBlockSize, rounds,
+        fxMode < 0 ? "as programmed" : std::to_string(fxMode).c_str());
     std::printf("%-24s %12s %14s %16s\n", "library", "CPU s", "x real time", "ratio to first");
     const double first = median(contenders.front().cpuSeconds);
     for (const Contender& c : contenders) {

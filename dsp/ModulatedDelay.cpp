@@ -54,6 +54,7 @@ bool ModulatedDelay::resize(int minLength) {
     length = newLength;
     indexMask = newLength - 1;
     writeIndex &= indexMask;
+    written = newLength;  // fresh lines are zeros throughout
     allocated = true;
     return true;
 }
@@ -87,6 +88,7 @@ void ModulatedDelay::clear() {
     dampStateL = 0.0f;
     dampStateR = 0.0f;
     writeIndex = indexMask;
+    written = length;
 }
 
 }  // namespace zilvar

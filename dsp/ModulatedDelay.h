@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -51,10 +52,30 @@ class ModulatedDelay {
     // Silences both lines and both damping states. The next sample is written at the end of the
     // line, as if the line had just wrapped.
     void clear();
+    // The same silence without touching the lines' memory, which at 64K samples a line takes
+    // longer than a whole block: what was written before reads as zero until it is written
+    // again.
+    void forget() {
+        dampStateL = 0.0f;
+        dampStateR = 0.0f;
+        writeIndex = indexMask;
+        written = 0;
+    }
+    // `frames` calls of process with silent input, when the lines read as zeros everywhere and
+    // the damping holds nothing: only zeros are written.
+    void writeSilence(int32_t frames) {
+        for (int32_t i = 0; i < frames; ++i) {
+            bufferL[writeIndex] = 0.0f;
+            bufferR[writeIndex] = 0.0f;
+            writeIndex = (writeIndex + 1) & indexMask;
+        }
+        written = std::min(length, written + frames);
+    }
 
     void process(float inL, float inR, uint32_t posL, uint32_t posR, float& outL, float& outR) {
         bufferL[writeIndex] = flush(inL);
         bufferR[writeIndex] = flush(inR);
+        if (written < length) ++written;
         const float tapL = read(bufferL, posL);
         const float tapR = read(bufferR, posR);
         outL = dampInL * tapL + dampCoefL * dampStateL;
@@ -84,6 +105,9 @@ class ModulatedDelay {
     float dampCoefR = 0.0f;
     int32_t sampleRate = 44100;
     int32_t writeIndex = 0;
+    // How many of the newest samples were written since the last forget (all of them after a
+    // clear); older ones read as zero.
+    int32_t written = 1;
     std::array<float, kFractionSteps> fracTable{};
 
   private:
@@ -98,8 +122,9 @@ class ModulatedDelay {
         const auto mask = static_cast<uint32_t>(indexMask);
         const uint32_t newer = (static_cast<uint32_t>(writeIndex) - whole) & mask;
         const uint32_t older = (newer - 1u) & mask;
-        const float a = line[newer];
-        const float b = line[older];
+        const auto fresh = static_cast<uint32_t>(written);
+        const float a = (whole & mask) < fresh ? line[newer] : 0.0f;
+        const float b = ((whole + 1u) & mask) < fresh ? line[older] : 0.0f;
         return a + (b - a) * fracTable[position & static_cast<uint32_t>(fracMask)];
     }
 

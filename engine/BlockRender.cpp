@@ -78,7 +78,7 @@ void SynthEngine::renderSilence(float* left, float* right, int frames) {
         // Zeros in, zeros out, whatever the read positions: one frame gives every frame's output
         // and the rest only move the write position.
         mixEffects(0.0, l, r);
-        delay->writeIndex = (delay->writeIndex + frames - 1) & delay->indexMask;
+        delay->writeSilence(frames - 1);
         silentWrites = delay->length;
     }
     std::fill(left, left + frames, l);

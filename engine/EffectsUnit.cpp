@@ -116,8 +116,9 @@ void SynthEngine::setFxMode(int32_t mode) {
     const double halfRate = sampleRate * 0.5;
     delay->setDampingLeft(row.dampLeftHz == kNoDamping ? halfRate : row.dampLeftHz);
     delay->setDampingRight(row.dampRightHz == kNoDamping ? halfRate : row.dampRightHz);
-    // Even between two echo modes: the running echoes are cut.
-    delay->clear();
+    // Even between two echo modes: the running echoes are cut. The lines are forgotten, not
+    // zeroed: this runs on the audio thread, between two frames.
+    delay->forget();
     silentWrites = delay->length;
 }
 

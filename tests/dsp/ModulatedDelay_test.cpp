@@ -283,6 +283,48 @@ TEST(ModulatedDelay, SampleRateChangeResetsStatesNotCoefficients) {
     EXPECT_EQ(delay.dampCoefL, coef);
 }
 
+// Forgetting must sound exactly like clearing, at every read position (the whole line and past
+// its end, fractions included), while the new samples come in; and silent writes exactly like
+// processing zeros.
+TEST(ModulatedDelay, ForgetAndWriteSilenceSoundLikeClearAndZeros) {
+    ModulatedDelay cleared(16, 44100);
+    ModulatedDelay forgotten(16, 44100);
+    for (ModulatedDelay* d : {&cleared, &forgotten}) {
+        ASSERT_TRUE(d->setDampingLeft(3000.0));
+        for (int i = 1; i <= 40; ++i)
+            run(*d, static_cast<float>(i), static_cast<float>(-i), 0, 0);
+    }
+    cleared.clear();
+    forgotten.forget();
+    uint32_t position = 0;
+    for (int i = 0; i < 60; ++i) {
+        const float in = i % 3 == 0 ? 0.0f : static_cast<float>(i) * 0.25f;
+        position = (position * 2654435761u + 12345u) % (20 * kOneSample);
+        const Frame a = run(cleared, in, -in, position, 19 * kOneSample - position);
+        const Frame b = run(forgotten, in, -in, position, 19 * kOneSample - position);
+        ASSERT_EQ(std::bit_cast<uint32_t>(a.left), std::bit_cast<uint32_t>(b.left)) << i;
+        ASSERT_EQ(std::bit_cast<uint32_t>(a.right), std::bit_cast<uint32_t>(b.right)) << i;
+    }
+
+    // Silence until both read as zeros, then ten frames in one call against ten processed.
+    cleared.forget();
+    forgotten.forget();
+    cleared.writeSilence(3);
+    for (int i = 0; i < 3; ++i)
+        run(forgotten, 0.0f, 0.0f, 5 * kOneSample, kOneSample);
+    cleared.writeSilence(10);
+    for (int i = 0; i < 10; ++i)
+        run(forgotten, 0.0f, 0.0f, 5 * kOneSample, kOneSample);
+    EXPECT_EQ(cleared.writeIndex, forgotten.writeIndex);
+    for (int i = 0; i < 30; ++i) {
+        const float in = static_cast<float>(i + 1);
+        const Frame a = run(cleared, in, in, (i % 17) * kOneSample, 2048);
+        const Frame b = run(forgotten, in, in, (i % 17) * kOneSample, 2048);
+        ASSERT_EQ(a.left, b.left) << i;
+        ASSERT_EQ(a.right, b.right) << i;
+    }
+}
+
 TEST(ModulatedDelay, ClearSilencesAndWritesNextAtTheEndOfTheLine) {
     ModulatedDelay delay(16, 44100);
     for (int i = 1; i <= 5; ++i)
