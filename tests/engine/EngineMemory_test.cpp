@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -20,7 +21,8 @@ namespace {
 // -1: allocate normally; n >= 0: the non-throwing request after n more succeeds fails.
 int failCountdown = -1;
 bool failed = false;
-long requests = 0;
+// Atomic: the other tests of this program allocate from several threads at once.
+std::atomic<long> requests{0};
 
 void* allocate(std::size_t size) noexcept {
     ++requests;
