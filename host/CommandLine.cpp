@@ -30,6 +30,7 @@ class ArgumentParser {
                std::string_view& out);
     bool integer(std::string_view name, std::string_view text, int low, int high, int& out);
     bool seconds(std::string_view name, std::string_view text, bool allowZero, double& out);
+    bool pointer(std::string_view name, std::string_view text);
 
     const std::vector<std::string>& args_;
     std::size_t next_ = 0;
@@ -70,6 +71,49 @@ bool ArgumentParser::seconds(std::string_view name, std::string_view text, bool 
     return true;
 }
 
+// X,Y (a click) or X,Y,DX,DY (a drag), then any of shift, ctrl and alt: --drag 408,68,0,-60,alt.
+bool ArgumentParser::pointer(std::string_view name, std::string_view text) {
+    const bool drag = name == "--drag";
+    const std::string form = drag ? "X,Y,DX,DY" : "X,Y";
+    const auto refuse = [&] {
+        return fail(std::string(name) + " takes " + form +
+                    " in pixels of the editor's window, then optionally ,shift ,ctrl ,alt; not '" +
+                    std::string(text) + "'");
+    };
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const auto comma = text.find(',', start);
+        fields.push_back(
+            text.substr(start, comma == std::string_view::npos ? comma : comma - start));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    const std::size_t numbers = drag ? 4 : 2;
+    if (fields.size() < numbers) return refuse();
+    int v[4] = {};
+    for (std::size_t i = 0; i < numbers; ++i) {
+        // The point itself is in the window; only the way a drag goes may be negative.
+        const int low = i < 2 ? 0 : -kMaxPointerDistance;
+        if (!parseNumber(fields[i], v[i]) || v[i] < low || v[i] > kMaxPointerDistance) {
+            return refuse();
+        }
+    }
+    PointerAction action{drag, v[0], v[1], v[2], v[3], 0};
+    for (std::size_t i = numbers; i < fields.size(); ++i) {
+        if (fields[i] == "shift") {
+            action.modifiers |= PointerAction::kShift;
+        } else if (fields[i] == "ctrl") {
+            action.modifiers |= PointerAction::kControl;
+        } else if (fields[i] == "alt") {
+            action.modifiers |= PointerAction::kAlt;
+        } else {
+            return refuse();
+        }
+    }
+    outcome_.options.pointer.push_back(action);
+    return true;
+}
+
 bool ArgumentParser::option(std::string_view name, std::optional<std::string_view> inlineValue) {
     HostOptions& o = outcome_.options;
     const bool render = o.command == HostOptions::Command::kRender;
@@ -86,11 +130,15 @@ bool ArgumentParser::option(std::string_view name, std::optional<std::string_vie
         return true;
     }
     const bool editor = o.command == HostOptions::Command::kEditor;
-    if (editor && name == "--screenshot") {
+    if (editor && (name == "--png" || name == "--screenshot")) {
         if (!value(name, inlineValue, text)) return false;
-        if (text.empty()) return fail("--screenshot needs a value");
+        if (text.empty()) return fail(std::string(name) + " needs a value");
         o.screenshotPath = text;
         return true;
+    }
+    if (editor && (name == "--click" || name == "--drag")) {
+        if (!value(name, inlineValue, text)) return false;
+        return pointer(name, text);
     }
     if (editor && name == "--audio") {
         if (inlineValue) return fail("--audio takes no value");
@@ -218,7 +266,8 @@ std::string usageText() {
            "  zilvar-host render LIB --out FILE.wav [--midi FILE.mid | --pattern NAME]\n"
            "              [--seconds N] [--tail N] [--rate R] [--block B] [--bank FILE.fxb]\n"
            "              [--program N] [--set NAME=VALUE ...]\n"
-           "  zilvar-host editor LIB [--seconds N] [--screenshot FILE.png] [--audio]\n"
+           "  zilvar-host editor LIB [--seconds N] [--png FILE.png] [--audio]\n"
+           "              [--click X,Y[,MOD] ...] [--drag X,Y,DX,DY[,MOD] ...]\n"
            "              [--rate R] [--block B] [--bank FILE.fxb] [--program N]\n"
            "              [--set NAME=VALUE ...]\n"
            "\n"
@@ -234,8 +283,13 @@ std::string usageText() {
            "programs. A bank that is damaged or made for another plug-in is refused whole.\n"
            "editor opens the plug-in's editor in an X11 window and idles it 30 times a second,\n"
            "for N seconds or, without --seconds, until the window is closed (one second when a\n"
-           "screenshot is asked for). --screenshot writes what the window shows as PNG before\n"
-           "the editor closes; --audio plays the demo pattern on a second thread meanwhile.\n";
+           "picture or a gesture is asked for). --png (or --screenshot) writes what the window\n"
+           "shows as PNG before the editor closes; --audio plays the demo pattern on a second\n"
+           "thread meanwhile. --click presses and releases the left button at X,Y of the\n"
+           "editor's window; --drag presses at X,Y, moves by DX,DY in steps and releases. Both\n"
+           "move the display's real pointer through XTest, run in the order given, and may end\n"
+           "in ,shift ,ctrl or ,alt (any of them) for keys held meanwhile. Parameters that\n"
+           "changed while the editor was open are listed when it closes.\n";
 }
 
 }  // namespace zilvar

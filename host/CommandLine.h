@@ -12,6 +12,19 @@ struct ParamSetting {
     float value = 0.0f;
 };
 
+// A --click or --drag of the editor command: the left button pressed at a point of the editor's
+// window (its top left is 0,0), moved by DX,DY while held (a click does not move), released.
+struct PointerAction {
+    enum Modifier : int { kShift = 1 << 0, kControl = 1 << 1, kAlt = 1 << 2 };
+
+    bool drag = false;
+    int x = 0;
+    int y = 0;
+    int dx = 0;
+    int dy = 0;
+    int modifiers = 0;  // Modifier bits, held from before the press until after the release
+};
+
 struct HostOptions {
     enum class Command { kHelp, kInfo, kRender, kEditor };
 
@@ -29,6 +42,7 @@ struct HostOptions {
     std::vector<ParamSetting> settings;
     std::string screenshotPath;  // editor: a PNG of the window, written before it closes
     bool audio = false;          // editor: render on a second thread while the window is open
+    std::vector<PointerAction> pointer;  // editor: mouse gestures made in order, with XTest
 };
 
 struct ParseOutcome {
@@ -42,6 +56,8 @@ inline constexpr double kMaxRenderSeconds = 3600.0;
 inline constexpr int kMinSampleRate = 8000;
 inline constexpr int kMaxSampleRate = 384000;
 inline constexpr int kMaxBlockSize = 65536;
+// Farther than any screen reaches: a gesture is a gesture, not a way to overflow a coordinate.
+inline constexpr int kMaxPointerDistance = 100000;
 
 // The arguments after the program name. Options take their value as the next argument or after
 // '=' (--rate=48000).

@@ -1,13 +1,17 @@
 // The editor command: the plug-in's editor in a window of the host's, idled as a desktop host
-// idles it, optionally with audio running and a picture of the window at the end.
+// idles it, optionally with audio running, the mouse driven through XTest and a picture of the
+// window at the end.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "host/BackgroundAudio.h"
 #include "host/BankLoader.h"
@@ -26,6 +30,13 @@ namespace {
 constexpr int kIdlesPerSecond = 30;
 // Without --seconds a screenshot waits for this many idles, time for any editor to draw itself.
 constexpr int kScreenshotIdles = 30;
+// Gestures start once the editor has had idles to draw itself and map its window.
+constexpr int kIdlesBeforeGestures = 5;
+// A drag moves at most this far between two idles: an even, hand-like speed of 240 pixels a
+// second at the idle rate, and steps small enough that no control sees a jump.
+constexpr int kDragStepPixels = 8;
+// After each gesture the editor gets this many idles to react and redraw.
+constexpr int kIdlesAfterGesture = 2;
 // A rectangle larger than this is more likely garbage than an editor.
 constexpr int kMaxEditorSide = 8192;
 // The window size used while a plug-in does not tell its editor's before it is opened.
@@ -51,6 +62,109 @@ EditorSize askSize(HostedPlugin& plugin) {
     const EditorSize size{rect->right - rect->left, rect->bottom - rect->top};
     if (size.width > kMaxEditorSide || size.height > kMaxEditorSide) return {};
     return size;
+}
+
+// One thing done to the pointer just before an idle; a gesture is a run of them.
+struct PointerStep {
+    enum class Kind { kWait, kMove, kPress, kRelease };
+    Kind kind = Kind::kWait;
+    int x = 0;
+    int y = 0;
+    int modifiers = 0;  // pressed before a press, let go after a release
+    const PointerAction* started =
+        nullptr;  // the gesture this step begins, to report it; else null
+};
+
+std::vector<PointerStep> scriptOf(const std::vector<PointerAction>& actions) {
+    using Kind = PointerStep::Kind;
+    std::vector<PointerStep> steps;
+    for (const PointerAction& a : actions) {
+        steps.push_back({Kind::kMove, a.x, a.y, 0, &a});
+        steps.push_back({Kind::kPress, a.x, a.y, a.modifiers, nullptr});
+        int endX = a.x, endY = a.y;
+        if (a.drag) {
+            const int n =
+                std::max(1, (std::max(std::abs(a.dx), std::abs(a.dy)) + kDragStepPixels - 1) /
+                                kDragStepPixels);
+            for (int i = 1; i <= n; ++i) {
+                const int x =
+                    a.x + static_cast<int>(std::lround(static_cast<double>(a.dx) * i / n));
+                const int y =
+                    a.y + static_cast<int>(std::lround(static_cast<double>(a.dy) * i / n));
+                steps.push_back({Kind::kMove, x, y, 0, nullptr});
+            }
+            endX += a.dx;
+            endY += a.dy;
+        } else {
+            // A click is held for an idle, as a finger holds a button.
+            steps.push_back({Kind::kWait, 0, 0, 0, nullptr});
+        }
+        steps.push_back({Kind::kRelease, endX, endY, a.modifiers, nullptr});
+        for (int i = 0; i < kIdlesAfterGesture; ++i)
+            steps.push_back({Kind::kWait, 0, 0, 0, nullptr});
+    }
+    return steps;
+}
+
+std::string describe(const PointerAction& a) {
+    char text[160];
+    if (a.drag) {
+        std::snprintf(text, sizeof(text), "drag      %d,%d to %d,%d", a.x, a.y, a.x + a.dx,
+                      a.y + a.dy);
+    } else {
+        std::snprintf(text, sizeof(text), "click     %d,%d", a.x, a.y);
+    }
+    std::string line = text;
+    const char* names[] = {"shift", "ctrl", "alt"};
+    const int bits[] = {PointerAction::kShift, PointerAction::kControl, PointerAction::kAlt};
+    std::string held;
+    for (int i = 0; i < 3; ++i) {
+        if ((a.modifiers & bits[i]) != 0)
+            held += held.empty() ? names[i] : std::string("+") + names[i];
+    }
+    if (!held.empty()) line += " with " + held;
+    return line;
+}
+
+void perform(EditorHostWindow& window, const PointerStep& step) {
+    switch (step.kind) {
+        case PointerStep::Kind::kWait:
+            break;
+        case PointerStep::Kind::kMove:
+            window.movePointer(step.x, step.y);
+            break;
+        case PointerStep::Kind::kPress:
+            window.setModifiers(step.modifiers, true);
+            window.setLeftButton(true);
+            break;
+        case PointerStep::Kind::kRelease:
+            window.setLeftButton(false);
+            window.setModifiers(step.modifiers, false);
+            break;
+    }
+}
+
+std::vector<float> parameterValues(HostedPlugin& plugin) {
+    std::vector<float> values;
+    for (int i = 0; i < std::min(plugin.effect().numParams, 100000); ++i)
+        values.push_back(plugin.getParameter(i));
+    return values;
+}
+
+// What the user (or the gestures) did to the plug-in, in its own words.
+void reportChanges(HostedPlugin& plugin, const std::vector<float>& before, std::ostream& out) {
+    const std::vector<float> after = parameterValues(plugin);
+    for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
+        if (before[i] == after[i]) continue;
+        const int index = static_cast<int>(i);
+        std::string shown = plugin.paramDisplay(index);
+        const std::string label = plugin.paramLabel(index);
+        if (!label.empty()) shown += " " + label;
+        char line[512];
+        std::snprintf(line, sizeof(line), "changed   %d %s: %.4f -> %.4f (%s)\n", index,
+                      plugin.paramName(index).c_str(), before[i], after[i], shown.c_str());
+        out << line;
+    }
 }
 
 bool applyEditorSettings(HostedPlugin& plugin, const HostOptions& options, std::ostream& err) {
@@ -143,11 +257,37 @@ int runEditor(const HostOptions& options, std::ostream& out, std::ostream& err) 
         window->resize(opened.width, opened.height);
     }
 
-    // No --seconds and no screenshot: the editor stays until its window is closed.
-    const bool untilClosed = !options.seconds && options.screenshotPath.empty();
-    const long long idles = options.seconds
-                                ? std::max(1LL, std::llround(*options.seconds * kIdlesPerSecond))
-                                : kScreenshotIdles;
+    // Gestures are checked against the window they are made in.
+    for (const PointerAction& a : options.pointer) {
+        if (a.x >= window->width() || a.y >= window->height()) {
+            err << "zilvar-host: " << (a.drag ? "--drag" : "--click") << " at " << a.x << "," << a.y
+                << " is outside the editor's " << window->width() << " x " << window->height()
+                << " window\n";
+            plugin->dispatch(vst::effEditClose);
+            return kExitUsage;
+        }
+    }
+    const std::vector<PointerStep> script = scriptOf(options.pointer);
+    if (!script.empty()) {
+        if (!window->canDrivePointer()) {
+            err << "zilvar-host: the X server has no XTEST extension, which --click and --drag "
+                   "need\n";
+            plugin->dispatch(vst::effEditClose);
+            return kExitFailure;
+        }
+        window->rememberPointer();
+        window->raise();
+    }
+    const std::vector<float> valuesAtOpen = parameterValues(*plugin);
+
+    // No --seconds, no screenshot and no gestures: the editor stays until its window is closed.
+    const bool untilClosed = !options.seconds && options.screenshotPath.empty() && script.empty();
+    const long long scriptEnd =
+        script.empty() ? 0 : kIdlesBeforeGestures + static_cast<long long>(script.size());
+    // Gestures always run to their end, even past --seconds.
+    const long long idles = std::max(
+        scriptEnd, options.seconds ? std::max(1LL, std::llround(*options.seconds * kIdlesPerSecond))
+                                   : kScreenshotIdles);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const auto tick = std::chrono::nanoseconds(1000000000LL / kIdlesPerSecond);
@@ -162,6 +302,12 @@ int runEditor(const HostOptions& options, std::ostream& out, std::ostream& err) 
             userClosed = true;
             break;
         }
+        const long long scripted = done - kIdlesBeforeGestures;
+        if (scripted >= 0 && scripted < static_cast<long long>(script.size())) {
+            const PointerStep& step = script[static_cast<std::size_t>(scripted)];
+            if (step.started != nullptr) out << describe(*step.started) << "\n" << std::flush;
+            perform(*window, step);
+        }
         plugin->dispatch(vst::effEditIdle);
         ++done;
         if (!window->pump()) {
@@ -169,6 +315,16 @@ int runEditor(const HostOptions& options, std::ostream& out, std::ostream& err) 
             break;
         }
         std::this_thread::sleep_until(start + done * tick);
+    }
+    // A gesture cut short by Ctrl+C leaves no button or key held down on the user's display.
+    if (!script.empty()) {
+        const long long scripted = done - kIdlesBeforeGestures;
+        if (scripted > 0 && scripted < static_cast<long long>(script.size())) {
+            window->setLeftButton(false);
+            window->setModifiers(
+                PointerAction::kShift | PointerAction::kControl | PointerAction::kAlt, false);
+        }
+        window->restorePointer();
     }
     std::signal(SIGINT, earlierHandler);
     const double openSeconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -194,6 +350,7 @@ int runEditor(const HostOptions& options, std::ostream& out, std::ostream& err) 
                 << " samples that are not finite numbers\n";
         }
     }
+    reportChanges(*plugin, valuesAtOpen, out);
     if (!options.screenshotPath.empty()) {
         if (!captured) {
             err << "zilvar-host: cannot read the window for " << options.screenshotPath

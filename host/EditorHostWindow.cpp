@@ -3,10 +3,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
+
+#include "host/CommandLine.h"
 
 namespace zilvar {
 
@@ -120,6 +124,70 @@ bool EditorHostWindow::pump() {
         }
     }
     return !closed_;
+}
+
+bool EditorHostWindow::canDrivePointer() {
+    int event = 0, error = 0, major = 0, minor = 0;
+    return XTestQueryExtension(connection_->display, &event, &error, &major, &minor) != 0;
+}
+
+void EditorHostWindow::raise() {
+    XRaiseWindow(connection_->display, connection_->window);
+    XSync(connection_->display, False);
+}
+
+void EditorHostWindow::movePointer(int x, int y) {
+    Display* d = connection_->display;
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, connection_->window, DefaultRootWindow(d), x, y, &rootX, &rootY,
+                          &child);
+    XTestFakeMotionEvent(d, -1, rootX, rootY, CurrentTime);
+    // Synced, so that the server has made the event before the editor's next idle reads it.
+    XSync(d, False);
+}
+
+void EditorHostWindow::setLeftButton(bool down) {
+    XTestFakeButtonEvent(connection_->display, Button1, down ? True : False, CurrentTime);
+    XSync(connection_->display, False);
+}
+
+bool EditorHostWindow::setModifiers(int modifiers, bool down) {
+    Display* d = connection_->display;
+    const struct {
+        int bit;
+        KeySym key;
+    } keys[] = {{PointerAction::kShift, XK_Shift_L},
+                {PointerAction::kControl, XK_Control_L},
+                {PointerAction::kAlt, XK_Alt_L}};
+    bool all = true;
+    for (const auto& k : keys) {
+        if ((modifiers & k.bit) == 0) continue;
+        const KeyCode code = XKeysymToKeycode(d, k.key);
+        if (code == 0) {
+            all = false;
+            continue;
+        }
+        XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+    }
+    XSync(d, False);
+    return all;
+}
+
+void EditorHostWindow::rememberPointer() {
+    Display* d = connection_->display;
+    Window root = 0, child = 0;
+    int winX = 0, winY = 0;
+    unsigned int mask = 0;
+    pointerSaved_ = XQueryPointer(d, DefaultRootWindow(d), &root, &child, &savedRootX_,
+                                  &savedRootY_, &winX, &winY, &mask) != 0;
+}
+
+void EditorHostWindow::restorePointer() {
+    if (!pointerSaved_) return;
+    XTestFakeMotionEvent(connection_->display, -1, savedRootX_, savedRootY_, CurrentTime);
+    XSync(connection_->display, False);
+    pointerSaved_ = false;
 }
 
 bool EditorHostWindow::capture(std::vector<std::uint32_t>& pixels) {

@@ -27,6 +27,21 @@ class EditorHostWindow {
     // Handles the window's pending events without waiting; false once the user has closed it.
     bool pump();
 
+    // The display's own pointer and keyboard, driven through the XTest extension as if a user
+    // moved them: the events go to whichever window is under the pointer, so the editor gets
+    // them only while the host's window is uncovered. False (and nothing done) without XTest.
+    bool canDrivePointer();
+    // Raises the window, so that the pointer's events reach it rather than a window above.
+    void raise();
+    // x, y in the window's own coordinates, which may lie outside it.
+    void movePointer(int x, int y);
+    void setLeftButton(bool down);
+    // modifiers: PointerAction::Modifier bits; false when the keyboard has no such key.
+    bool setModifiers(int modifiers, bool down);
+    // Where the pointer was when driving began, to leave it there again.
+    void rememberPointer();
+    void restorePointer();
+
     // What the screen shows in the window, the plug-in's child window included, as 0x00RRGGBB
     // rows. False when the window cannot be read (it is not shown, or not wholly on the screen).
     bool capture(std::vector<std::uint32_t>& pixels);
@@ -39,6 +54,9 @@ class EditorHostWindow {
     int width_;
     int height_;
     bool closed_ = false;
+    bool pointerSaved_ = false;
+    int savedRootX_ = 0;
+    int savedRootY_ = 0;
 };
 
 }  // namespace zilvar

@@ -1,5 +1,5 @@
-// zilvar-host editor run as a user runs it: on our plug-in, on one without an editor, with no
-// display, and with options it does not take.
+// zilvar-host editor run as a user runs it: on our plug-in, driven with the mouse, on other
+// plug-ins, on one without an editor, with no display, and with options it does not take.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "editor/SynthEditor.h"
+#include "engine/ParamId.h"
 #include "gui/CFrame.h"
 #include "plugin/SynthPlugin.h"
 #include "tests/host/HostProcess.h"
@@ -127,8 +128,56 @@ TEST(EditorCommand, WritesAScreenshotOfThePanelAsTheFrameDrawsIt) {
     EXPECT_TRUE(shot.pixels == reference);
 }
 
-// The host is a general one: the editors of the third-party synths installed here open in it and
-// draw something other than one flat colour into the picture.
+std::vector<std::uint32_t> headlessPanel(float vcfQ) {
+    auto* plugin = new SynthPlugin(&referenceHost);
+    plugin->setParameter(kVcfQ, vcfQ);
+    auto* editor = new SynthEditor(*plugin);
+    std::vector<std::uint32_t> pixels;
+    if (editor->open(nullptr)) {
+        editor->idle();
+        const gui::CFrame& frame = *editor->getFrame();
+        pixels.assign(frame.pixels(), frame.pixels() + 766 * 299);
+        editor->close();
+    }
+    delete plugin;
+    return pixels;
+}
+
+// The resonance knob (centre 408,68) starts at 0.5. A drag with Alt is linear: 100 pixels for the
+// range, 400 with Shift too; Ctrl and a click give the knob its default. Each gesture shows in the
+// parameter listed at the close and in the picture taken after it.
+TEST(EditorCommand, ClicksAndDragsTurnTheKnobUnderThePointer) {
+    const struct {
+        std::vector<std::string> gestures;
+        const char* change;
+        float shown;
+    } cases[] = {
+        {{"--drag", "408,68,0,-30,alt"}, "changed   15 VCF Q: 0.5000 -> 0.8000 (80.0 %)", 0.8f},
+        {{"--drag=408,68,0,40,shift,alt"}, "changed   15 VCF Q: 0.5000 -> 0.4000 (40.0 %)", 0.4f},
+        // Gestures run in order: up to the top, then back to the default.
+        {{"--drag", "408,68,0,-80,alt", "--click", "408,68,ctrl"},
+         "changed   15 VCF Q: 0.5000 -> 0.0000 (0.0 %)",
+         0.0f},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string png = dir.file("turned.png");
+        std::vector<std::string> args = {"editor", ZILVAR_PLUGIN, "--png", png};
+        args.insert(args.end(), c.gestures.begin(), c.gestures.end());
+        const HostRun run = runHost(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find(std::string(c.change) + "\n"), std::string::npos) << run.out;
+        // Nothing else moved.
+        EXPECT_EQ(run.out.find("changed "), run.out.rfind("changed ")) << run.out;
+        Png shot;
+        std::string why;
+        ASSERT_TRUE(readPng(png, shot, why)) << why;
+        EXPECT_TRUE(shot.pixels == headlessPanel(c.shown)) << c.change;
+    }
+}
+
+// The host is a general one: the editors of the third-party synths installed here open in it,
+// take clicks and drags, and draw something other than one flat colour into the picture.
 TEST(EditorCommand, ShowsTheEditorsOfOtherPlugins) {
     int tried = 0;
     for (const char* library : {"/usr/lib/vst/Nekobi-vst.so", "/usr/lib/vst/amsynth_vst.so"}) {
@@ -136,8 +185,14 @@ TEST(EditorCommand, ShowsTheEditorsOfOtherPlugins) {
         ++tried;
         TempDir dir;
         const std::string png = dir.file("peer.png");
-        const HostRun run = runHost({"editor", library, "--seconds", "0.5", "--screenshot", png});
+        const HostRun run =
+            runHost({"editor", library, "--seconds", "0.5", "--screenshot", png, "--click",
+                     "100,50", "--drag", "208,68,0,-40", "--click", "300,100,shift"});
         ASSERT_EQ(run.exitCode, 0) << library << ": " << run.err;
+        // Nekobi's cutoff knob is under the drag.
+        if (std::string(library).find("Nekobi") != std::string::npos) {
+            EXPECT_NE(run.out.find("changed   2 Cutoff: 0.2500 -> "), std::string::npos) << run.out;
+        }
         Png shot;
         std::string why;
         ASSERT_TRUE(readPng(png, shot, why)) << library << ": " << why;
@@ -214,6 +269,14 @@ TEST(EditorCommand, RefusesWhatItDoesNotTake) {
         {{"editor", ZILVAR_PLUGIN, "--tail", "1"}, "unknown option for editor: --tail"},
         {{"editor", ZILVAR_PLUGIN, "--audio=1"}, "--audio takes no value"},
         {{"editor", ZILVAR_PLUGIN, "--screenshot"}, "--screenshot needs a value"},
+        {{"editor", ZILVAR_PLUGIN, "--png="}, "--png needs a value"},
+        {{"editor", ZILVAR_PLUGIN, "--click", "10"}, "--click takes X,Y in pixels"},
+        {{"editor", ZILVAR_PLUGIN, "--click", "-1,10"}, "--click takes X,Y in pixels"},
+        {{"editor", ZILVAR_PLUGIN, "--click", "1,2,meta"}, "then optionally ,shift ,ctrl ,alt"},
+        {{"editor", ZILVAR_PLUGIN, "--drag", "1,2,3"}, "--drag takes X,Y,DX,DY in pixels"},
+        {{"editor", ZILVAR_PLUGIN, "--drag", "1,2,3,4x"}, "not '1,2,3,4x'"},
+        {{"editor", ZILVAR_PLUGIN, "--drag", "10,10,0,-5", "--click", "766,10"},
+         "--click at 766,10 is outside the editor's 766 x 299 window"},
         {{"editor", ZILVAR_PLUGIN, "--seconds", "0"}, "--seconds takes a number of seconds"},
         {{"editor"}, "editor needs the path of a VST 2 library"},
         {{"info", ZILVAR_PLUGIN, "--screenshot", "x.png"}, "unknown option for info"},
