@@ -2,13 +2,16 @@
 // the binary interface, read back from the server, turned with real X mouse events, opened and
 // closed while audio renders, and left alone when there is no display at all.
 #include <X11/keysym.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "editor/EditorLayout.h"
 #include "editor/SynthEditor.h"
@@ -18,8 +21,26 @@
 #include "host/HostedPlugin.h"
 #include "host/PluginLibrary.h"
 #include "host/Renderer.h"
+#include "platform/Resources.h"
 #include "plugin/SynthPlugin.h"
+#include "tests/engine/SignalAnalysis.h"
 #include "tests/x11/X11Testing.h"
+
+// Every XPutImage of the process, the plug-in library's included: the program exports this
+// definition (ENABLE_EXPORTS), so the library's calls bind to it, and it passes them on to Xlib.
+// A picture reaches an X window only through this call, so it counts what the editor shows.
+static std::atomic<int> putImageCalls{0};
+extern "C" __attribute__((visibility("default"))) int XPutImage(Display* display, Drawable drawable,
+                                                                GC gc, XImage* image, int srcX,
+                                                                int srcY, int destX, int destY,
+                                                                unsigned int width,
+                                                                unsigned int height) {
+    using Real =
+        int (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int, unsigned int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "XPutImage"));
+    putImageCalls.fetch_add(1, std::memory_order_relaxed);
+    return real(display, drawable, gc, image, srcX, srcY, destX, destY, width, height);
+}
 
 namespace zilvar {
 namespace {
@@ -163,6 +184,112 @@ TEST_F(ZilvarWindowTest, ARealMouseDragTurnsAKnobAndThePluginsParameter) {
     XTestFakeKeyEvent(d, alt, False, 0);
     XSync(d, False);
     idle();
+}
+
+// Key 1 pressed with the real pointer plays note 35, a B at 61.74 Hz, into the next rendered
+// block; releasing it lets the note go. Oscillator 1 alone on the sine with the filter open, so
+// that the zero crossings give the pitch.
+TEST_F(ZilvarWindowTest, ClickingTheFirstKeyPlaysItsNote) {
+    plugin().setParameter(kVco1Wave, 1.0f);
+    plugin().setParameter(kVcoBal, 0.0f);
+    plugin().setParameter(kVcfCut, 1.0f);
+    plugin().applyConfig();
+    plugin().resume();
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    idle();
+    Renderer renderer(plugin().effect(), 256);
+    std::vector<float> left;
+    const auto render = [&](std::int64_t frames) {
+        left.clear();
+        renderer.render({}, frames, [&](const float* const* channels, int n) {
+            left.insert(left.end(), channels[0], channels[0] + n);
+        });
+        return test::peak(left);
+    };
+    EXPECT_EQ(render(4410), 0.0) << "sound before the click";
+
+    Display* d = host.display;
+    int x = 0, y = 0;
+    const gui::CRect key = Keyboard::keyRect(0);
+    host.rootPosition(editorWindow, (key.left + key.right) / 2, (key.top + key.bottom) / 2, x, y);
+    XTestFakeMotionEvent(d, -1, x, y, 0);
+    XTestFakeButtonEvent(d, Button1, True, 0);
+    XSync(d, False);
+    // The press reaches the editor at an idle; the note starts in the block after it.
+    EXPECT_TRUE(waitFor([&] { return render(256) > 0.01; }, [&] { idle(); }));
+    render(44100);
+    const double hz = test::zeroCrossingFrequency(std::span(left).subspan(4410), 44100.0);
+    EXPECT_NEAR(1200.0 * std::log2(hz / 61.735), 0.0, 1.0) << hz << " Hz";
+
+    XTestFakeButtonEvent(d, Button1, False, 0);
+    XSync(d, False);
+    for (int i = 0; i < 5; ++i)
+        idle();
+    render(44100);
+    EXPECT_LT(test::peak(std::span(left).subspan(22050)), 0.001) << "the note hangs on";
+}
+
+// A host's automation of the cutoff over its whole range, 1000 values from its audio thread,
+// draws nothing: the window keeps its picture until the next idle, which shows the knob's last
+// position with one image, and later idles have nothing to show.
+TEST_F(ZilvarWindowTest, AnAutomationSweepIsDrawnOnceAtTheNextIdle) {
+    plugin().setParameter(kVcfCut, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    ASSERT_TRUE(
+        waitFor([&] { return shows(headlessPanel(parameters()), kPanel); }, [&] { idle(); }));
+    const gui::PixelRect knob{303, 42, 355, 94};
+    const auto before = grab(host.display, editorWindow, knob);
+    const int drawn = putImageCalls.load();
+
+    std::thread automation([&] {
+        for (int i = 0; i < 1000; ++i)
+            plugin().setParameter(kVcfCut, static_cast<float>(i) / 999.0f);
+    });
+    automation.join();
+    // Time for any image sent meanwhile to reach the screen.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(putImageCalls.load(), drawn);
+    EXPECT_TRUE(grab(host.display, editorWindow, knob) == before) << "drawn before the idle";
+
+    idle();
+    EXPECT_EQ(putImageCalls.load(), drawn + 1);
+    ASSERT_EQ(plugin().getParameter(kVcfCut), 1.0f);
+    EXPECT_TRUE(
+        waitFor([&] { return shows(headlessPanel(parameters()), kPanel); }, [&] { idle(); }));
+    EXPECT_EQ(putImageCalls.load(), drawn + 1);
+}
+
+// The decoded pictures belong to the editor, made with it; opening and closing its window only
+// lends them to the controls. The library's own pictures are one set for every editor.
+TEST(ZilvarEditorPictures, AreDecodedWithTheEditorNotAtEveryOpen) {
+    HostWindow host{0, 0, kPanelWidth, kPanelHeight};
+    ASSERT_NE(host.display, nullptr);
+    int decoded = 0;
+    auto* plugin = new SynthPlugin(&referenceHost);
+    auto* editor = new SynthEditor(*plugin, [&](int id) {
+        ++decoded;
+        return platform::findResource("BITMAP", id);
+    });
+    EXPECT_EQ(decoded, layout::kNumBitmaps);
+    gui::CBitmap* const panel = editor->bitmap(layout::bmpPanel);
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        ASSERT_TRUE(editor->open(host.handle()));
+        ASSERT_TRUE(editor->getFrame()->hasNativeWindow());
+        editor->idle();
+        editor->close();
+    }
+    EXPECT_EQ(decoded, layout::kNumBitmaps);
+    EXPECT_EQ(editor->bitmap(layout::bmpPanel), panel);
+    delete plugin;
+
+    auto* first = new SynthPlugin(&referenceHost);
+    auto* second = new SynthPlugin(&referenceHost);
+    const auto* a = new SynthEditor(*first);
+    const auto* b = new SynthEditor(*second);
+    for (int id = layout::kFirstBitmapId; id < layout::kFirstBitmapId + layout::kNumBitmaps; ++id)
+        EXPECT_EQ(a->bitmap(id), b->bitmap(id)) << id;
+    delete first;
+    delete second;
 }
 
 TEST_F(ZilvarWindowTest, HundredOpenCloseCyclesWhileAudioRendersLeaveNothingBehind) {
