@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "dsp/FilterBank.h"
@@ -147,6 +148,17 @@ FilterSlot* findSlot(int kind, const FilterDesign& design, int rate) {
     return cache.slots.back().get();
 }
 
+// The table if it is alive, without building it; one being built is waited for.
+std::shared_ptr<const float[]> builtTable(int kind, const FilterDesign& design, int rate) {
+    if (kind < 0 || kind >= kNumFilterKinds || !isValidFilterDesign(design, rate)) {
+        return nullptr;
+    }
+    FilterSlot* slot = findSlot(kind, design, rate);
+    if (slot == nullptr) return nullptr;
+    const std::lock_guard lock(slot->building);
+    return slot->table.lock();
+}
+
 }  // namespace
 
 std::shared_ptr<const ToneTables> toneTables(const ToneTables::WaveSources& sources) {
@@ -172,6 +184,43 @@ std::shared_ptr<const float[]> filterTable(int kind, const FilterDesign& design,
     auto table = buildFilter(kind, design, rate);
     slot->table = table;
     return table;
+}
+
+std::array<std::shared_ptr<const float[]>, kNumFilterKinds> filterTables(
+    const std::array<FilterDesign, kNumFilterKinds>& designs, int rate,
+    const std::array<bool, kNumFilterKinds>& wanted) {
+    std::array<std::shared_ptr<const float[]>, kNumFilterKinds> tables;
+    std::array<bool, kNumFilterKinds> missing{};
+    for (int kind = 0; kind < kNumFilterKinds; ++kind) {
+        if (!wanted[kind]) continue;
+        tables[kind] = builtTable(kind, designs[kind], rate);
+        missing[kind] = !tables[kind];
+    }
+    std::array<std::thread, kNumFilterKinds> builders;
+    int here = -1;  // one build stays on the calling thread
+    for (int kind = 0; kind < kNumFilterKinds; ++kind) {
+        if (!missing[kind]) continue;
+        if (here < 0) {
+            here = kind;
+            continue;
+        }
+        try {
+            builders[kind] = std::thread([&tables, &designs, kind, rate] {
+                tables[kind] = filterTable(kind, designs[kind], rate);
+            });
+        } catch (const std::exception&) {
+            // No thread to be had: built below, one after another.
+        }
+    }
+    if (here >= 0) tables[here] = filterTable(here, designs[here], rate);
+    for (int kind = 0; kind < kNumFilterKinds; ++kind) {
+        if (builders[kind].joinable()) {
+            builders[kind].join();
+        } else if (missing[kind] && kind != here) {
+            tables[kind] = filterTable(kind, designs[kind], rate);
+        }
+    }
+    return tables;
 }
 
 int liveToneTables() {

@@ -52,6 +52,13 @@ std::shared_ptr<const ToneTables> toneTables(const ToneTables::WaveSources& sour
 // memory cannot be obtained.
 std::shared_ptr<const float[]> filterTable(int kind, const FilterDesign& design, int rate);
 
+// The tables of every kind whose entry in `wanted` is set, for the given designs at this rate.
+// Those not yet built are built side by side on threads of their own: the first engine at a rate
+// would otherwise pay for three large builds one after another. A table that cannot be built is
+// null.
+std::array<std::shared_ptr<const float[]>, 3> filterTables(
+    const std::array<FilterDesign, 3>& designs, int rate, const std::array<bool, 3>& wanted);
+
 // Tables alive in the process, and tables ever built: what the tests and benchmarks look at to
 // see that sharing and freeing happen.
 int liveToneTables();

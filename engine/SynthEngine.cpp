@@ -13,6 +13,34 @@
 
 namespace zilvar {
 
+namespace {
+
+// Takes the tables of every kind for this rate before the voice asks for them one by one, so
+// that those not yet built in the process are built side by side. False when one cannot be had.
+bool prepareFilterTables(std::array<std::shared_ptr<const float[]>, kNumFilterKinds>& tables,
+                         std::array<int32_t, kNumFilterKinds>& tableRates, int rate) {
+    std::array<bool, kNumFilterKinds> wanted{};
+    for (int kind = 0; kind < kNumFilterKinds; ++kind) {
+        if (tables[kind] && tableRates[kind] == rate) continue;
+        // This engine's hold on the old rate's table goes first, as in getFilterTable.
+        tables[kind].reset();
+        tableRates[kind] = 0;
+        wanted[kind] = true;
+    }
+    const auto found = shared::filterTables(kFilterDesigns, rate, wanted);
+    bool all = true;
+    for (int kind = 0; kind < kNumFilterKinds; ++kind) {
+        if (!wanted[kind]) continue;
+        all = all && found[kind] != nullptr;
+        if (!found[kind]) continue;
+        tables[kind] = found[kind];
+        tableRates[kind] = rate;
+    }
+    return all;
+}
+
+}  // namespace
+
 SynthEngine::SynthEngine() = default;
 
 // The delay and the voice release themselves; the shared tables go with the last engine
@@ -53,6 +81,10 @@ int SynthEngine::initSampleRate(int rate) {
         lfo->resetPhase();
     }
 
+    if (!prepareFilterTables(filterTables, filterTableRate, rate)) {
+        ready = false;
+        return kBadFilterTable;
+    }
     if (const int code = voice.init(rate, this, 0); code != kOk) {
         ready = false;
         return code;

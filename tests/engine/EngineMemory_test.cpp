@@ -18,10 +18,11 @@
 
 namespace {
 
+// Atomic: the engine builds its filter tables on several threads at once, and so do the other
+// tests of this program.
 // -1: allocate normally; n >= 0: the non-throwing request after n more succeeds fails.
-int failCountdown = -1;
-bool failed = false;
-// Atomic: the other tests of this program allocate from several threads at once.
+std::atomic<int> failCountdown{-1};
+std::atomic<bool> failed{false};
 std::atomic<long> requests{0};
 
 void* allocate(std::size_t size) noexcept {
@@ -30,12 +31,14 @@ void* allocate(std::size_t size) noexcept {
 }
 
 void* allocateOrFail(std::size_t size) noexcept {
-    if (failCountdown == 0) {
-        failCountdown = -1;
+    // Exactly one request takes the count from 0 to -1, however many race for it.
+    int left = failCountdown.load();
+    while (left >= 0 && !failCountdown.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 0) {
         failed = true;
         return nullptr;
     }
-    if (failCountdown > 0) --failCountdown;
     return allocate(size);
 }
 
