@@ -1,5 +1,7 @@
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "dsp/ResultCode.h"
@@ -100,11 +102,28 @@ class WavetableOscillator {
         outPhase = p;
         const int32_t i = p >> kFractionBits;
         const float* w = interpTable + 4 * (p & fracMask);
-        // Samples and weights are stored as floats; the sum is formed in doubles like all of the
-        // block's real arithmetic, in this order (it decides the last bit).
-        const auto at = [this](int32_t index) -> double { return table[index & indexMask]; };
-        return at(i - 1) * w[3] + at(i + 1) * w[1] + at(i + 2) * w[0] +
-               static_cast<double>(w[2]) * at(i);
+        // The four weights and the four samples around the phase go to doubles two at a time;
+        // the products pair up as (i - 1, i) and (i + 1, i + 2). The sum is formed in doubles in
+        // this order, which decides the last bit: (i - 1) + (i + 1) + (i + 2) + i.
+        const __m128 weights = _mm_loadu_ps(w);
+        const __m128d w01 = _mm_cvtps_pd(weights);
+        const __m128d w23 = _mm_cvtps_pd(_mm_movehl_ps(weights, weights));
+        __m128 samples;
+        if (i >= 1 && i + 2 <= indexMask) {
+            samples = _mm_loadu_ps(table + i - 1);
+        } else {
+            // Around the ends of the table the neighbours wrap.
+            const auto at = [this](int32_t index) { return table[index & indexMask]; };
+            samples = _mm_setr_ps(at(i - 1), at(i), at(i + 1), at(i + 2));
+        }
+        const __m128d s01 = _mm_cvtps_pd(samples);
+        const __m128d s23 = _mm_cvtps_pd(_mm_movehl_ps(samples, samples));
+        const __m128d low = _mm_mul_pd(s01, _mm_shuffle_pd(w23, w23, 1));   // (i-1) w3, (i) w2
+        const __m128d high = _mm_mul_pd(s23, _mm_shuffle_pd(w01, w01, 1));  // (i+1) w1, (i+2) w0
+        __m128d sum = _mm_add_sd(low, high);
+        sum = _mm_add_sd(sum, _mm_unpackhi_pd(high, high));
+        sum = _mm_add_sd(sum, _mm_unpackhi_pd(low, low));
+        return _mm_cvtsd_f64(sum);
     }
 
     bool initialised = false;

@@ -97,6 +97,16 @@ class SynthVoice : public VoiceEventQueue {
     bool noteSounding = false;
 
   private:
+    // What the first stage of a run hands to the second, a piece of the run at a time.
+    static constexpr int kStageFrames = 128;
+    struct StageBuffers {
+        std::array<double, kStageFrames> earlier;
+        std::array<double, kStageFrames> later;
+        std::array<double, kStageFrames> gain;
+        std::array<int, kStageFrames> cutoff;
+    };
+    StageBuffers stage{};
+
     // The band-limited level of wave set `wave` for a note number plus an offset in cents.
     const float* levelTable(int32_t wave, int32_t note, int32_t cents) const;
     double noteFrequency(int32_t note) const;

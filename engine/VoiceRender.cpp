@@ -80,75 +80,97 @@ int SynthVoice::renderRun(double* out, int frames, const double* lfo1, const dou
                                                                      pitchChanged);
 }
 
+// In two stages over the run. The first makes each frame's oscillator pair, cutoff and gain;
+// the second decimates and filters. Each stage is a loop whose only carried dependence is its
+// own state, so the processor overlaps the frames instead of waiting for one frame's long chain
+// (oscillators, decimator, filter) before it starts the next.
 template <int kMix, int kFilter>
 int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lfo1,
                             const double* lfo2, bool pitchChanged) {
     bool retune = pitchChanged;
-    for (int i = 0; i < frames; ++i) {
-        const double filterLevel = filterEnv.step();
-        double x = filterLevel * envMod + (0.5 - envMod) * 0.25;
-        if (accent) x *= accentFilterGain;
-        const int cutoff = cutoffIndexFor(cutoffBase, x);
-        filter1.setCutoffIndex(cutoff);
+    int done = 0;
+    while (done < frames) {
+        const int n = std::min(frames - done, kStageFrames);
+        int made = n;
+        bool ended = false;
+        for (int i = 0; i < n; ++i) {
+            const double filterLevel = filterEnv.step();
+            double x = filterLevel * envMod + (0.5 - envMod) * 0.25;
+            if (accent) x *= accentFilterGain;
+            stage.cutoff[i] = cutoffIndexFor(cutoffBase, x);
 
-        ampLevel = ampEnv.step();
+            ampLevel = ampEnv.step();
 
-        advancePitch(retune);
-
-        // Both LFOs bend their oscillator around the unwarped point 0.5, the second one the
-        // other way round.
-        if (lfo1 != nullptr) osc1.setSymmetry((lfo1[i] * lfo1Depth + 1.0) * 0.5);
-        if (lfo2 != nullptr) osc2.setSymmetry((1.0 - lfo2[i] * lfo2Depth) * 0.5);
-
-        const auto mix = [this] {
-            const double second = osc2.step();
-            const double first = osc1.step();
-            if constexpr (kMix == 2) {
-                return first * (1.0 - second * osc2Gain);
-            } else {
-                return first * osc1Gain + second * osc2Gain;
-            }
-        };
-        const auto hardSync = [this] {
-            if (osc1.hasWrapped()) osc2.resetPhase();
-        };
-        double earlier = 0.0;
-        double later = 0.0;
-        if constexpr (kMix != kOtherType) {
-            earlier = mix();
             advancePitch(retune);
-            if constexpr (kMix == 1) hardSync();
-            later = mix();
-            if constexpr (kMix == 1) hardSync();
+
+            // Both LFOs bend their oscillator around the unwarped point 0.5, the second one the
+            // other way round.
+            if (lfo1 != nullptr) osc1.setSymmetry((lfo1[done + i] * lfo1Depth + 1.0) * 0.5);
+            if (lfo2 != nullptr) osc2.setSymmetry((1.0 - lfo2[done + i] * lfo2Depth) * 0.5);
+
+            const auto mix = [this] {
+                const double second = osc2.step();
+                const double first = osc1.step();
+                if constexpr (kMix == 2) {
+                    return first * (1.0 - second * osc2Gain);
+                } else {
+                    return first * osc1Gain + second * osc2Gain;
+                }
+            };
+            const auto hardSync = [this] {
+                if (osc1.hasWrapped()) osc2.resetPhase();
+            };
+            double earlier = 0.0;
+            double later = 0.0;
+            if constexpr (kMix != kOtherType) {
+                earlier = mix();
+                advancePitch(retune);
+                if constexpr (kMix == 1) hardSync();
+                later = mix();
+                if constexpr (kMix == 1) hardSync();
+            }
+            retune = false;
+            stage.earlier[i] = earlier;
+            stage.later[i] = later;
+
+            double gain = gainCurve[std::clamp(ampLevel, 0, kAmpPeak)];
+            if (accent) gain *= accentAmpGain;
+            stage.gain[i] = gain;
+
+            // This sample still goes out; the next frame takes the effects tail.
+            if (ampEnv.getStage() == kStageOff && noteSounding) {
+                made = i + 1;
+                ended = true;
+                break;
+            }
         }
-        retune = false;
 
-        const double y = decimator.process(earlier, later);
-        double gain = gainCurve[std::clamp(ampLevel, 0, kAmpPeak)];
-        if (accent) gain *= accentAmpGain;
-        const double v = y * gain;
-
-        double result = 0.0;
-        if constexpr (kFilter == kFilterClassic) {
-            result = filter1.processFeedbackBiquad(v);
-        } else if constexpr (kFilter == kFilter24db) {
-            filter2.setCutoffIndex(cutoff + 12);
-            result = filter1.processBiquad(filter2.processBiquad(v));
-        } else if constexpr (kFilter == kFilter36db) {
-            filter2.setCutoffIndex(cutoff + 18);
-            result = filter1.processFeedbackBiquad(filter2.processFeedbackBiquad(v));
+        double* const o = out + done;
+        for (int i = 0; i < made; ++i) {
+            const double v = decimator.process(stage.earlier[i], stage.later[i]) * stage.gain[i];
+            const int cutoff = stage.cutoff[i];
+            filter1.setCutoffIndex(cutoff);
+            double result = 0.0;
+            if constexpr (kFilter == kFilterClassic) {
+                result = filter1.processFeedbackBiquad(v);
+            } else if constexpr (kFilter == kFilter24db) {
+                filter2.setCutoffIndex(cutoff + 12);
+                result = filter1.processBiquad(filter2.processBiquad(v));
+            } else if constexpr (kFilter == kFilter36db) {
+                filter2.setCutoffIndex(cutoff + 18);
+                result = filter1.processFeedbackBiquad(filter2.processFeedbackBiquad(v));
+            }
+            o[i] = result;
         }
-        out[i] = result;
-
-        // This sample still goes out; the next frame takes the effects tail.
-        if (ampEnv.getStage() == kStageOff && noteSounding) {
+        done += made;
+        if (ended) {
             engine->voiceActive = false;
             accent = false;
             noteSounding = false;
-            return i + 1;
+            break;
         }
     }
-    return frames;
+    return done;
 }
 
 }  // namespace zilvar
