@@ -362,8 +362,8 @@ int main(int argc, char** argv) {
     }
     if (contenders.size() > 1) {
         const Contender& base = contenders.front();
-        std::printf("\nRatios to %s (memory of a further instance, first and further start-up)\n",
-                    base.label.c_str());
+        std::printf("\nRatios to %s\n", base.label.c_str());
+        std::printf("%-26s %9s %9s %9s\n", "library", "memory", "first", "further");
         const double baseFurther = base.bytesFor(kCounts.size() - 1) - base.bytesFor(0);
         for (std::size_t i = 1; i < contenders.size(); ++i) {
             const Contender& c = contenders[i];

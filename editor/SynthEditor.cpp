@@ -1,6 +1,10 @@
 #include "editor/SynthEditor.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "editor/ReadoutKnob.h"
@@ -37,11 +41,37 @@ bool isParameterTag(std::int32_t tag) {
 // The decoded panel and strips: about 2.9 MB of pixels, which would otherwise be decoded and
 // held again by every instance's editor, open or not.
 struct SynthEditor::BitmapSet {
+    static constexpr int kDecoders = 3;  // besides the calling thread
     std::array<gui::CBitmap*, layout::kNumBitmaps> bitmaps{};
 
+    // The first editor in a process decodes every picture; a few threads share the work, the
+    // largest pictures first, so that the first instance does not wait for them one by one.
     explicit BitmapSet(const BitmapSource& source) {
+        std::array<std::span<const unsigned char>, layout::kNumBitmaps> bytes;
+        std::array<int, layout::kNumBitmaps> order{};
         for (int i = 0; i < layout::kNumBitmaps; ++i) {
-            bitmaps[i] = new gui::CBitmap(source(layout::kFirstBitmapId + i));
+            bytes[i] = source(layout::kFirstBitmapId + i);
+            order[i] = i;
+        }
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return bytes[a].size() > bytes[b].size(); });
+        std::atomic<int> next{0};
+        const auto decode = [&] {
+            for (int n = next++; n < layout::kNumBitmaps; n = next++) {
+                bitmaps[order[n]] = new gui::CBitmap(bytes[order[n]]);
+            }
+        };
+        std::array<std::thread, kDecoders> helpers;
+        for (std::thread& helper : helpers) {
+            try {
+                helper = std::thread(decode);
+            } catch (const std::exception&) {
+                break;  // no thread to be had: the calling thread does what is left
+            }
+        }
+        decode();
+        for (std::thread& helper : helpers) {
+            if (helper.joinable()) helper.join();
         }
     }
     ~BitmapSet() {
