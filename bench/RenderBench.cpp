@@ -142,8 +142,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "RenderBench: %s\n", error.c_str());
             return 1;
         }
-        const std::string file = path.substr(path.rfind('/') + 1);
-        contenders.push_back({path, file, std::move(library), {}, path == ZILVAR_OWN_PLUGIN_PATH});
+        std::string label = path.substr(path.rfind('/') + 1);
+        // Two builds of one plug-in (before and after a change) are told apart by their paths;
+        // any build of ours takes --fx-mode.
+        const bool ours = label == "Zilvar.so";
+        for (const Contender& other : contenders)
+            if (other.label == label) label = path;
+        contenders.push_back({path, label, std::move(library), {}, ours});
     }
     if (contenders.empty()) {
         std::fprintf(stderr, "RenderBench: no library to render with\n");
@@ -170,15 +175,15 @@ int main(int argc, char** argv) {
         "interleaved rounds (process CPU time of the block loop), our effects mode %s\n",
         audioSeconds, kSampleRate, kBlockSize, rounds,
         fxMode < 0 ? "as programmed" : std::to_string(fxMode).c_str());
-    std::printf("%-24s %12s %14s %16s\n", "library", "CPU s", "x real time", "ratio to first");
+    std::printf("%-40s %12s %14s %16s\n", "library", "CPU s", "x real time", "ratio to first");
     const double first = median(contenders.front().cpuSeconds);
     for (const Contender& c : contenders) {
         const double cpu = median(c.cpuSeconds);
         if (c.cpuSeconds.empty()) {
-            std::printf("%-24s %12s\n", c.label.c_str(), "(no result)");
+            std::printf("%-40s %12s\n", c.label.c_str(), "(no result)");
             continue;
         }
-        std::printf("%-24s %12.4f %14.1f %16.3f\n", c.label.c_str(), cpu,
+        std::printf("%-40s %12.4f %14.1f %16.3f\n", c.label.c_str(), cpu,
                     audioSeconds / std::max(cpu, 1e-9), first > 0.0 ? cpu / first : 0.0);
     }
     return 0;
