@@ -435,6 +435,9 @@ TEST_P(ReferenceRender, BlockPathMatchesSampleForSample) {
     for (const long n : {totals.accented, totals.gliding, totals.retriggering, totals.twoKeysHeld,
                          totals.releasing, totals.tail, totals.lfoBending, totals.driven})
         EXPECT_GT(n, some);
+    std::cout << "[ reference ] " << rate << " Hz block path: " << performances << " performances, "
+              << totals.frames << " frames, " << totals.audible
+              << " audible, all identical; voice off " << totals.tail << "\n";
 }
 
 // An echo that dies away completely: the block path stops working on lines that hold only
