@@ -104,6 +104,8 @@ class SynthVoice : public VoiceEventQueue {
         std::array<double, kStageFrames> later;
         std::array<double, kStageFrames> gain;
         std::array<int, kStageFrames> cutoff;
+        std::array<double, 2 * kStageFrames> osc1;  // both steps of each frame
+        std::array<double, 2 * kStageFrames> osc2;
     };
     StageBuffers stage{};
 

@@ -93,55 +93,96 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
         const int n = std::min(frames - done, kStageFrames);
         int made = n;
         bool ended = false;
-        for (int i = 0; i < n; ++i) {
-            const double filterLevel = filterEnv.step();
-            double x = filterLevel * envMod + (0.5 - envMod) * 0.25;
-            if (accent) x *= accentFilterGain;
-            stage.cutoff[i] = cutoffIndexFor(cutoffBase, x);
-
-            ampLevel = ampEnv.step();
-
-            advancePitch(retune);
-
-            // Both LFOs bend their oscillator around the unwarped point 0.5, the second one the
-            // other way round.
-            if (lfo1 != nullptr) osc1.setSymmetry((lfo1[done + i] * lfo1Depth + 1.0) * 0.5);
-            if (lfo2 != nullptr) osc2.setSymmetry((1.0 - lfo2[done + i] * lfo2Depth) * 0.5);
-
-            const auto mix = [this] {
-                const double second = osc2.step();
-                const double first = osc1.step();
+        // With the pitch standing still and no sync, the oscillators have nothing to do with
+        // each other or with the envelopes: each runs over the piece on its own.
+        if (kMix != 1 && kMix != kOtherType && !glideActive && !retune) {
+            for (int i = 0; i < n; ++i) {
+                const double filterLevel = filterEnv.step();
+                double x = filterLevel * envMod + (0.5 - envMod) * 0.25;
+                if (accent) x *= accentFilterGain;
+                stage.cutoff[i] = cutoffIndexFor(cutoffBase, x);
+                ampLevel = ampEnv.step();
+                double gain = gainCurve[std::clamp(ampLevel, 0, kAmpPeak)];
+                if (accent) gain *= accentAmpGain;
+                stage.gain[i] = gain;
+                if (ampEnv.getStage() == kStageOff && noteSounding) {
+                    made = i + 1;
+                    ended = true;
+                    break;
+                }
+            }
+            for (int i = 0; i < made; ++i) {
+                if (lfo1 != nullptr) osc1.setSymmetry((lfo1[done + i] * lfo1Depth + 1.0) * 0.5);
+                stage.osc1[2 * i] = osc1.step();
+                stage.osc1[2 * i + 1] = osc1.step();
+            }
+            for (int i = 0; i < made; ++i) {
+                if (lfo2 != nullptr) osc2.setSymmetry((1.0 - lfo2[done + i] * lfo2Depth) * 0.5);
+                stage.osc2[2 * i] = osc2.step();
+                stage.osc2[2 * i + 1] = osc2.step();
+            }
+            const auto mix = [this](double first, double second) {
                 if constexpr (kMix == 2) {
                     return first * (1.0 - second * osc2Gain);
                 } else {
                     return first * osc1Gain + second * osc2Gain;
                 }
             };
-            const auto hardSync = [this] {
-                if (osc1.hasWrapped()) osc2.resetPhase();
-            };
-            double earlier = 0.0;
-            double later = 0.0;
-            if constexpr (kMix != kOtherType) {
-                earlier = mix();
-                advancePitch(retune);
-                if constexpr (kMix == 1) hardSync();
-                later = mix();
-                if constexpr (kMix == 1) hardSync();
+            for (int i = 0; i < made; ++i) {
+                stage.earlier[i] = mix(stage.osc1[2 * i], stage.osc2[2 * i]);
+                stage.later[i] = mix(stage.osc1[2 * i + 1], stage.osc2[2 * i + 1]);
             }
-            retune = false;
-            stage.earlier[i] = earlier;
-            stage.later[i] = later;
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const double filterLevel = filterEnv.step();
+                double x = filterLevel * envMod + (0.5 - envMod) * 0.25;
+                if (accent) x *= accentFilterGain;
+                stage.cutoff[i] = cutoffIndexFor(cutoffBase, x);
 
-            double gain = gainCurve[std::clamp(ampLevel, 0, kAmpPeak)];
-            if (accent) gain *= accentAmpGain;
-            stage.gain[i] = gain;
+                ampLevel = ampEnv.step();
 
-            // This sample still goes out; the next frame takes the effects tail.
-            if (ampEnv.getStage() == kStageOff && noteSounding) {
-                made = i + 1;
-                ended = true;
-                break;
+                advancePitch(retune);
+
+                // Both LFOs bend their oscillator around the unwarped point 0.5, the second one the
+                // other way round.
+                if (lfo1 != nullptr) osc1.setSymmetry((lfo1[done + i] * lfo1Depth + 1.0) * 0.5);
+                if (lfo2 != nullptr) osc2.setSymmetry((1.0 - lfo2[done + i] * lfo2Depth) * 0.5);
+
+                const auto mix = [this] {
+                    const double second = osc2.step();
+                    const double first = osc1.step();
+                    if constexpr (kMix == 2) {
+                        return first * (1.0 - second * osc2Gain);
+                    } else {
+                        return first * osc1Gain + second * osc2Gain;
+                    }
+                };
+                const auto hardSync = [this] {
+                    if (osc1.hasWrapped()) osc2.resetPhase();
+                };
+                double earlier = 0.0;
+                double later = 0.0;
+                if constexpr (kMix != kOtherType) {
+                    earlier = mix();
+                    advancePitch(retune);
+                    if constexpr (kMix == 1) hardSync();
+                    later = mix();
+                    if constexpr (kMix == 1) hardSync();
+                }
+                retune = false;
+                stage.earlier[i] = earlier;
+                stage.later[i] = later;
+
+                double gain = gainCurve[std::clamp(ampLevel, 0, kAmpPeak)];
+                if (accent) gain *= accentAmpGain;
+                stage.gain[i] = gain;
+
+                // This sample still goes out; the next frame takes the effects tail.
+                if (ampEnv.getStage() == kStageOff && noteSounding) {
+                    made = i + 1;
+                    ended = true;
+                    break;
+                }
             }
         }
 
