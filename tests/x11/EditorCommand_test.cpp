@@ -179,6 +179,24 @@ TEST(EditorCommand, ClicksAndDragsTurnTheKnobUnderThePointer) {
 // The host is a general one: the editors of the third-party synths installed here open in it,
 // take clicks and drags, and draw something other than one flat colour into the picture.
 TEST(EditorCommand, ShowsTheEditorsOfOtherPlugins) {
+    // Under AddressSanitizer the peers' runs are checked for everything but leaks: amsynth's
+    // library and the GL driver Nekobi loads leave allocations of their own behind at exit.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const bool hadOptions = asan != nullptr;
+    const std::string asanBefore = hadOptions ? asan : "";
+    setenv("ASAN_OPTIONS",
+           (asanBefore.empty() ? "" : asanBefore + ":").append("detect_leaks=0").c_str(), 1);
+    struct Restore {
+        const std::string& value;
+        bool had;
+        ~Restore() {
+            if (had) {
+                setenv("ASAN_OPTIONS", value.c_str(), 1);
+            } else {
+                unsetenv("ASAN_OPTIONS");
+            }
+        }
+    } restore{asanBefore, hadOptions};
     int tried = 0;
     for (const char* library : {"/usr/lib/vst/Nekobi-vst.so", "/usr/lib/vst/amsynth_vst.so"}) {
         if (access(library, R_OK) != 0) continue;

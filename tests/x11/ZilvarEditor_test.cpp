@@ -42,6 +42,26 @@ extern "C" __attribute__((visibility("default"))) int XPutImage(Display* display
     return real(display, drawable, gc, image, srcX, srcY, destX, destY, width, height);
 }
 
+// Every X error of the process. The library traps the errors of its own requests so that a
+// host never sees them; its handler is installed through this definition, which keeps it but
+// puts a counting one in front, so that an error the library swallows still counts here.
+static std::atomic<int> xErrors{0};
+static XErrorHandler installedHandler = nullptr;
+static int countingHandler(Display* display, XErrorEvent* event) {
+    xErrors.fetch_add(1, std::memory_order_relaxed);
+    return installedHandler != nullptr ? installedHandler(display, event) : 0;
+}
+extern "C" __attribute__((visibility("default"))) XErrorHandler XSetErrorHandler(
+    XErrorHandler handler) {
+    using Real = XErrorHandler (*)(XErrorHandler);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "XSetErrorHandler"));
+    const XErrorHandler previous = installedHandler;
+    installedHandler = handler;
+    // None means Xlib's default handler, which ends the program: left as it is.
+    real(handler != nullptr ? &countingHandler : nullptr);
+    return previous;
+}
+
 namespace zilvar {
 namespace {
 
@@ -102,6 +122,8 @@ class ZilvarWindowTest : public ::testing::Test {
     }
     void TearDown() override {
         if (open_) plugin().dispatch(vst::effEditClose);
+        XSync(host.display, False);
+        EXPECT_EQ(xErrors.load(), errorsAtStart) << "X errors, trapped or not";
     }
 
     HostedPlugin& plugin() { return *zilvar.plugin; }
@@ -134,6 +156,7 @@ class ZilvarWindowTest : public ::testing::Test {
     Loaded zilvar;
     Window editorWindow = 0;
     bool open_ = false;
+    int errorsAtStart = xErrors.load();
 };
 
 TEST_F(ZilvarWindowTest, TheWindowShowsWhatTheFrameDrawsHeadless) {
