@@ -171,9 +171,12 @@ int main(int argc, char** argv) {
         std::sort(blockSeconds.begin(), blockSeconds.end());
         report("  round", blockSeconds);
     }
+    const auto longest = std::max_element(cheapest.begin(), cheapest.end()) - cheapest.begin();
     std::sort(cheapest.begin(), cheapest.end());
     std::printf("%zu blocks of %d frames, programs every 2 s, effects mode every 3 s\n",
                 cheapest.size(), kBlock);
     report("  cheapest of the rounds", cheapest);
+    std::printf("  the longest is block %td, at %.3f s\n", longest,
+                static_cast<double>(longest) * kBlock / rate);
     return 0;
 }
