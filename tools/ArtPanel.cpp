@@ -148,9 +148,9 @@ class TextPlacer {
         const int left = static_cast<int>(std::floor(cx - textWidth(text) * 0.5 + 0.5));
         at(left, top, text, colour, owner);
     }
-    void tiny(int x, int top, const std::string& text, std::uint32_t colour, int owner) {
-        drawTinyText(image_, x, top, text, colour);
-        texts_.push_back({text, {x, top, x + tinyTextWidth(text), top + 5}, owner});
+    void small(int x, int top, const std::string& text, std::uint32_t colour, int owner) {
+        drawSmallText(image_, x, top, text, colour);
+        texts_.push_back({text, {x, top, x + smallTextWidth(text), top + kSmallTextHeight}, owner});
     }
     // A caption centred above a control, two pixels clear of it.
     void above(int tag, const std::string& text) {
@@ -242,12 +242,14 @@ PanelArt drawPanel() {
     text.above(20, "ACC LEVEL");
     text.above(21, "DRIVE");
     {
-        // The filter type's positions, top to bottom, beside the switch.
+        // The filter type's positions, top to bottom, beside the switch: each mark centred on its
+        // position's seven rows, one row apart from the next.
         const Rect& r = place(13).rect;
+        const int pitch = r.height() / 3;
         const char* marks[] = {"CLS", "24", "36"};
         for (int i = 0; i < 3; ++i) {
-            const int middle = r.top + i * 7 + 3;
-            text.tiny(r.left - 2 - tinyTextWidth(marks[i]), middle - 2, marks[i], style::kDim, 13);
+            const int top = r.top + i * pitch + (pitch - kSmallTextHeight + 1) / 2;
+            text.small(r.left - 2 - smallTextWidth(marks[i]), top, marks[i], style::kCaption, 13);
         }
     }
     // Mixer and effects.
@@ -268,8 +270,8 @@ PanelArt drawPanel() {
     {
         // The glide LED stands between two knobs: room for the small letters only.
         const Rect& r = place(31).rect;
-        const int left = (r.left + r.right - tinyTextWidth("ON") + 1) / 2;
-        text.tiny(left, r.top - 3 - 5, "ON", style::kCaption, 31);
+        const int left = (r.left + r.right - smallTextWidth("ON") + 1) / 2;
+        text.small(left, r.top - 3 - kSmallTextHeight, "ON", style::kCaption, 31);
     }
     {
         const Rect& r = place(18).rect;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "gui/PixelFont.h"
@@ -25,226 +26,84 @@ int drawTextCentred(Image& image, double cx, int top, std::string_view text, std
 
 namespace {
 
-struct TinyGlyph {
+// Six rows, each glyph its own width: the smallest capitals that still read as capitals, with
+// room for a real diagonal in N and open curves in C, S and 6. L and I are narrower, so that a
+// mark like "CLS" fits the 13 pixels between the cutoff knob and the filter-type switch.
+struct SmallGlyph {
     char c;
-    const char* rows;  // five rows of three columns
+    const char* art;  // the rows from the top, separated by blanks ('#' set, '.' clear)
 };
 
-constexpr TinyGlyph kTiny[] = {
-    {'0',
-     "###"
-     "#.#"
-     "#.#"
-     "#.#"
-     "###"},
-    {'1',
-     ".#."
-     "##."
-     ".#."
-     ".#."
-     "###"},
-    {'2',
-     "##."
-     "..#"
-     ".#."
-     "#.."
-     "###"},
-    {'3',
-     "##."
-     "..#"
-     ".#."
-     "..#"
-     "##."},
-    {'4',
-     "#.#"
-     "#.#"
-     "###"
-     "..#"
-     "..#"},
-    {'5',
-     "###"
-     "#.."
-     "##."
-     "..#"
-     "##."},
-    {'6',
-     ".##"
-     "#.."
-     "###"
-     "#.#"
-     "###"},
-    {'7',
-     "###"
-     "..#"
-     ".#."
-     ".#."
-     ".#."},
-    {'8',
-     "###"
-     "#.#"
-     "###"
-     "#.#"
-     "###"},
-    {'9',
-     "###"
-     "#.#"
-     "###"
-     "..#"
-     "##."},
-    {'A',
-     ".#."
-     "#.#"
-     "###"
-     "#.#"
-     "#.#"},
-    {'B',
-     "##."
-     "#.#"
-     "##."
-     "#.#"
-     "##."},
-    {'C',
-     ".##"
-     "#.."
-     "#.."
-     "#.."
-     ".##"},
-    {'D',
-     "##."
-     "#.#"
-     "#.#"
-     "#.#"
-     "##."},
-    {'E',
-     "###"
-     "#.."
-     "##."
-     "#.."
-     "###"},
-    {'F',
-     "###"
-     "#.."
-     "##."
-     "#.."
-     "#.."},
-    {'G',
-     ".##"
-     "#.."
-     "#.#"
-     "#.#"
-     ".##"},
-    {'H',
-     "#.#"
-     "#.#"
-     "###"
-     "#.#"
-     "#.#"},
-    {'I',
-     "###"
-     ".#."
-     ".#."
-     ".#."
-     "###"},
-    {'L',
-     "#.."
-     "#.."
-     "#.."
-     "#.."
-     "###"},
-    {'N',
-     "##."
-     "#.#"
-     "#.#"
-     "#.#"
-     "#.#"},
-    {'O',
-     ".#."
-     "#.#"
-     "#.#"
-     "#.#"
-     ".#."},
-    {'P',
-     "##."
-     "#.#"
-     "##."
-     "#.."
-     "#.."},
-    {'R',
-     "##."
-     "#.#"
-     "##."
-     "#.#"
-     "#.#"},
-    {'S',
-     ".##"
-     "#.."
-     ".#."
-     "..#"
-     "##."},
-    {'T',
-     "###"
-     ".#."
-     ".#."
-     ".#."
-     ".#."},
-    {'U',
-     "#.#"
-     "#.#"
-     "#.#"
-     "#.#"
-     "###"},
-    {'V',
-     "#.#"
-     "#.#"
-     "#.#"
-     "#.#"
-     ".#."},
-    {'Y',
-     "#.#"
-     "#.#"
-     ".#."
-     ".#."
-     ".#."},
-    {'-',
-     "..."
-     "..."
-     "###"
-     "..."
-     "..."},
-    {' ',
-     "..."
-     "..."
-     "..."
-     "..."
-     "..."},
+constexpr SmallGlyph kSmall[] = {
+    {'0', ".##. #..# #.## ##.# #..# .##."},
+    {'1', ".#. ##. .#. .#. .#. ###"},
+    {'2', ".##. #..# ...# ..#. .#.. ####"},
+    {'3', "###. ...# .##. ...# ...# ###."},
+    {'4', "..#. .##. #.#. #### ..#. ..#."},
+    {'5', "#### #... ###. ...# #..# .##."},
+    {'6', ".##. #... ###. #..# #..# .##."},
+    {'7', "#### ...# ..#. .#.. .#.. .#.."},
+    {'8', ".##. #..# .##. #..# #..# .##."},
+    {'9', ".##. #..# #..# .### ...# .##."},
+    {'A', ".##. #..# #..# #### #..# #..#"},
+    {'B', "###. #..# ###. #..# #..# ###."},
+    {'C', ".##. #..# #... #... #..# .##."},
+    {'D', "###. #..# #..# #..# #..# ###."},
+    {'E', "#### #... ###. #... #... ####"},
+    {'F', "#### #... ###. #... #... #..."},
+    {'G', ".##. #... #.## #..# #..# .###"},
+    {'H', "#..# #..# #### #..# #..# #..#"},
+    {'I', "### .#. .#. .#. .#. ###"},
+    {'L', "#.. #.. #.. #.. #.. ###"},
+    {'N', "#..# ##.# ##.# #.## #.## #..#"},
+    {'O', ".##. #..# #..# #..# #..# .##."},
+    {'P', "###. #..# #..# ###. #... #..."},
+    {'R', "###. #..# #..# ###. #.#. #..#"},
+    {'S', ".### #... .##. ...# ...# ###."},
+    {'T', "### .#. .#. .#. .#. .#."},
+    {'U', "#..# #..# #..# #..# #..# .##."},
+    {'V', "#..# #..# #..# #..# .##. .##."},
+    {'Y', "#.# #.# #.# .#. .#. .#."},
+    {'-', "... ... ### ... ... ..."},
+    {' ', ".. .. .. .. .. .."},
 };
 
-const char* tinyRows(char c) {
-    for (const TinyGlyph& g : kTiny) {
-        if (g.c == c) return g.rows;
+const SmallGlyph& smallGlyph(char c) {
+    for (const SmallGlyph& g : kSmall) {
+        if (g.c == c) return g;
     }
-    return kTiny[std::size(kTiny) - 1].rows;
+    return kSmall[std::size(kSmall) - 1];
+}
+
+int glyphWidth(const SmallGlyph& g) {
+    const char* blank = std::strchr(g.art, ' ');
+    return blank != nullptr ? static_cast<int>(blank - g.art)
+                            : static_cast<int>(std::strlen(g.art));
 }
 
 }  // namespace
 
-int tinyTextWidth(std::string_view text) {
-    return text.empty() ? 0 : static_cast<int>(text.size()) * 4 - 1;
+int smallTextWidth(std::string_view text) {
+    int width = 0;
+    for (char c : text)
+        width += glyphWidth(smallGlyph(c)) + 1;
+    return width > 0 ? width - 1 : 0;
 }
 
-void drawTinyText(Image& image, int x, int top, std::string_view text, std::uint32_t rgb) {
+void drawSmallText(Image& image, int x, int top, std::string_view text, std::uint32_t rgb) {
     for (char c : text) {
-        const char* rows = tinyRows(c);
-        for (int r = 0; r < 5; ++r) {
-            for (int k = 0; k < 3; ++k) {
+        const SmallGlyph& g = smallGlyph(c);
+        const int width = glyphWidth(g);
+        for (int r = 0; r < kSmallTextHeight; ++r) {
+            for (int k = 0; k < width; ++k) {
                 const int px = x + k, py = top + r;
-                if (rows[r * 3 + k] == '#' && px >= 0 && py >= 0 && px < image.width &&
+                if (g.art[r * (width + 1) + k] == '#' && px >= 0 && py >= 0 && px < image.width &&
                     py < image.height) {
                     image.at(px, py) = rgb;
                 }
             }
         }
-        x += 4;
+        x += width + 1;
     }
 }
 

@@ -13,9 +13,11 @@ void drawText(Image& image, int x, int top, std::string_view text, std::uint32_t
 // Centred on the column cx (rounded down to whole pixels): returns the left column used.
 int drawTextCentred(Image& image, double cx, int top, std::string_view text, std::uint32_t rgb);
 
-// A 3 x 5 font of digits and capitals for the tiniest marks (switch positions).
-int tinyTextWidth(std::string_view text);
-void drawTinyText(Image& image, int x, int top, std::string_view text, std::uint32_t rgb);
+// A font of digits and capitals six pixels high, for marks where the pixel font has no room
+// (switch positions, the glide LED).
+inline constexpr int kSmallTextHeight = 6;
+int smallTextWidth(std::string_view text);
+void drawSmallText(Image& image, int x, int top, std::string_view text, std::uint32_t rgb);
 
 // The pixel font's letters at `scale` times their size as rounded strokes that join the glyph's
 // pixels, anti-aliased on the canvas: for the logo and the about screen's headings.
