@@ -71,8 +71,8 @@ struct PointerStep {
     int x = 0;
     int y = 0;
     int modifiers = 0;  // pressed before a press, let go after a release
-    const PointerAction* started =
-        nullptr;  // the gesture this step begins, to report it; else null
+    // The gesture this step begins, to report it; else null.
+    const PointerAction* started = nullptr;
 };
 
 std::vector<PointerStep> scriptOf(const std::vector<PointerAction>& actions) {
