@@ -35,13 +35,16 @@ SeenBox pressFatalErrorBox(std::atomic<bool>& callReturned) {
     SeenBox seen;
     for (int tries = 0; tries < 1000 && !callReturned; ++tries) {
         HWND box = ownFatalErrorBox();
-        if (box == nullptr) {
+        // The box exists before it has set itself up (its template carries every button and
+        // drops the unused ones while it initialises); it is shown only once that is done.
+        if (box == nullptr || !IsWindowVisible(box)) {
             Sleep(10);
             continue;
         }
         seen.found = true;
         seen.hasOwner = GetWindow(box, GW_OWNER) != nullptr;
-        seen.hasCancel = GetDlgItem(box, IDCANCEL) != nullptr;
+        HWND cancel = GetDlgItem(box, IDCANCEL);
+        seen.hasCancel = cancel != nullptr && IsWindowVisible(cancel);
         char text[512] = {};
         GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));  // the box's static text
         seen.text = text;
