@@ -2,7 +2,7 @@
 # Every test:
 #   1. a warnings-as-errors build with the whole suite (unit, binary-interface, sound, the host on
 #      third-party plug-ins, Ardour's scanner, a short thread stress run);
-#   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   2. the unit and X11 tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the thread stress test and the editor's thread test under ThreadSanitizer;
 #   4. the fuzz targets: a smoke run of each, then the plug-in fuzzer for ZILVAR_FUZZ_SECONDS (60);
 #   5. both Windows DLLs built with mingw-w64 and tested under wine.
@@ -24,10 +24,10 @@ configure test
 cmake --build "$root/build/test" -j "$jobs"
 ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
 
-echo "== 2. unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+echo "== 2. unit and X11 tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure asan -DZILVAR_BENCH=OFF -DZILVAR_SANITIZE=address,undefined
 cmake --build "$root/build/asan" -j "$jobs"
-ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" -L unit
+ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" -L 'unit|x11'
 
 echo "== 3. thread stress under ThreadSanitizer"
 configure tsan -DZILVAR_BENCH=OFF -DZILVAR_SANITIZE=thread
