@@ -150,7 +150,10 @@ void printInfo(HostedPlugin& plugin, const std::string& libraryPath, const char*
         out << "  index  name                      label     value     display\n";
     }
     for (int i = 0; i < std::min(e.numParams, kMaxListed); ++i) {
-        const std::string name = "\"" + plugin.paramName(i) + "\"";
+        // Appended piece by piece: "\"" + string + "\"" trips a false -Wrestrict in GCC 12 at -O3.
+        std::string name(1, '"');
+        name += plugin.paramName(i);
+        name += '"';
         out << format("  %5d  %-24s  %-8s  %.6f  ", i, name.c_str(), plugin.paramLabel(i).c_str(),
                       static_cast<double>(plugin.getParameter(i)))
             << "\"" << plugin.paramDisplay(i) << "\"\n";
