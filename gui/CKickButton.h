@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "gui/CControl.h"
+#include "gui/CStripButton.h"
 
 namespace zilvar::gui {
 
@@ -10,23 +10,12 @@ namespace zilvar::gui {
 // press starts it; while any mouse button is held the value is the opposite of its value at the
 // press with the pointer inside, and that value with the pointer outside; each change is
 // reported. The release sets 0 and reports it, changed or not.
-class CKickButton : public CControl {
+class CKickButton : public CStripButton {
   public:
     CKickButton(const CRect& size, CControlListener* listener, std::int32_t tag,
                 std::int32_t frameHeight, CBitmap* background, const CPoint& offset = {});
 
-    void draw(CDrawContext* context) override;
-    void mouse(CDrawContext* context, CPoint& where) override;
     void mouseMoved(CDrawContext* context, CPoint& where) override;
-    void mouseUp(CDrawContext* context, CPoint& where) override;
-
-  private:
-    void follow(CDrawContext* context, const CPoint& where);
-
-    std::int32_t frameHeight;
-    CPoint offset;
-    bool tracking = false;
-    float pressValue = 0.0f;
 };
 
 }  // namespace zilvar::gui

@@ -1,6 +1,5 @@
 #include "gui/CMovieButton.h"
 
-#include "gui/CBitmap.h"
 #include "gui/CDrawContext.h"
 
 namespace zilvar::gui {
@@ -8,37 +7,7 @@ namespace zilvar::gui {
 CMovieButton::CMovieButton(const CRect& buttonSize, CControlListener* buttonListener,
                            std::int32_t buttonTag, std::int32_t heightOfFrame, CBitmap* strip,
                            const CPoint& stripOffset)
-    : CControl(buttonSize, buttonListener, buttonTag, strip),
-      frameHeight(heightOfFrame),
-      offset(stripOffset) {}
-
-void CMovieButton::draw(CDrawContext* context) {
-    if (CBitmap* strip = getBackground()) {
-        const std::int32_t frame = value != 0.0f ? 1 : 0;
-        strip->draw(context, size, {offset.h, offset.v + frame * frameHeight});
-    }
-    setDirty(false);
-}
-
-void CMovieButton::follow(CDrawContext* context, const CPoint& where) {
-    const float turned = pressValue != 0.0f ? vmin : vmax;
-    const float wanted = size.pointInside(where) ? turned : pressValue;
-    if (wanted != value) {
-        value = wanted;
-        report(context);
-    }
-}
-
-void CMovieButton::mouse(CDrawContext* context, CPoint& where) {
-    tracking = false;
-    if (!getMouseEnabled()) return;
-    const std::int32_t buttons = context->getMouseButtons();
-    if ((buttons & kLButton) == 0) return;
-    tracking = true;
-    pressButtons = buttons;
-    pressValue = value;
-    follow(context, where);
-}
+    : CStripButton(buttonSize, buttonListener, buttonTag, heightOfFrame, strip, stripOffset) {}
 
 void CMovieButton::mouseMoved(CDrawContext* context, CPoint& where) {
     if (!tracking) return;
@@ -47,10 +16,6 @@ void CMovieButton::mouseMoved(CDrawContext* context, CPoint& where) {
         return;
     }
     follow(context, where);
-}
-
-void CMovieButton::mouseUp(CDrawContext* context, CPoint& where) {
-    mouseMoved(context, where);
 }
 
 }  // namespace zilvar::gui
