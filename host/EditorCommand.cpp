@@ -18,8 +18,8 @@
 #include "host/EditorHostWindow.h"
 #include "host/HostCommands.h"
 #include "host/HostedPlugin.h"
-#include "host/ParameterLookup.h"
 #include "host/PluginLibrary.h"
+#include "host/PluginSettings.h"
 #include "host/PngWriter.h"
 
 namespace zilvar {
@@ -167,32 +167,6 @@ void reportChanges(HostedPlugin& plugin, const std::vector<float>& before, std::
     }
 }
 
-bool applyEditorSettings(HostedPlugin& plugin, const HostOptions& options, std::ostream& err) {
-    vst::AEffect& e = plugin.effect();
-    if (options.program) {
-        if (*options.program >= e.numPrograms) {
-            err << "zilvar-host: --program " << *options.program
-                << " is out of range (the plug-in has " << e.numPrograms << " programs)\n";
-            return false;
-        }
-        plugin.dispatch(vst::effSetProgram, 0, *options.program);
-    }
-    if (options.settings.empty()) return true;
-    std::vector<std::string> names;
-    for (int i = 0; i < std::min(e.numParams, 100000); ++i)
-        names.push_back(plugin.paramName(i));
-    for (const ParamSetting& s : options.settings) {
-        std::string error;
-        const int index = findParameter(names, s.key, error);
-        if (index < 0) {
-            err << "zilvar-host: --set " << s.key << ": " << error << "\n";
-            return false;
-        }
-        plugin.setParameter(index, s.value);
-    }
-    return true;
-}
-
 }  // namespace
 
 int runEditor(const HostOptions& options, std::ostream& out, std::ostream& err) {
@@ -230,7 +204,7 @@ int runEditor(const HostOptions& options, std::ostream& out, std::ostream& err) 
         }
         loadBank(*plugin, bank.bank);
     }
-    if (!applyEditorSettings(*plugin, options, err)) return kExitUsage;
+    if (!applySettings(*plugin, options, err)) return kExitUsage;
 
     // Hosts ask before opening, and some plug-ins only know once the editor is open.
     EditorSize size = askSize(*plugin);

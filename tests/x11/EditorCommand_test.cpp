@@ -296,6 +296,9 @@ TEST(EditorCommand, RefusesWhatItDoesNotTake) {
         {{"editor", ZILVAR_PLUGIN, "--drag", "10,10,0,-5", "--click", "766,10"},
          "--click at 766,10 is outside the editor's 766 x 299 window"},
         {{"editor", ZILVAR_PLUGIN, "--seconds", "0"}, "--seconds takes a number of seconds"},
+        // Found out once the plug-in is loaded, before any window opens.
+        {{"editor", ZILVAR_PLUGIN, "--program", "999"}, "--program 999 is out of range"},
+        {{"editor", ZILVAR_PLUGIN, "--set", "Cutoff=0.5"}, "no parameter named 'Cutoff'"},
         {{"editor"}, "editor needs the path of a VST 2 library"},
         {{"info", ZILVAR_PLUGIN, "--screenshot", "x.png"}, "unknown option for info"},
     };
