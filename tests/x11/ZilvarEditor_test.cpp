@@ -24,6 +24,7 @@
 #include "platform/Resources.h"
 #include "plugin/SynthPlugin.h"
 #include "tests/engine/SignalAnalysis.h"
+#include "tests/support/HeadlessPanel.h"
 #include "tests/x11/X11Testing.h"
 
 // Every XPutImage of the process, the plug-in library's included: the program exports this
@@ -65,37 +66,15 @@ extern "C" __attribute__((visibility("default"))) XErrorHandler XSetErrorHandler
 namespace zilvar {
 namespace {
 
+using test::headlessPanel;
+using test::kPanel;
+using test::kPanelHeight;
+using test::kPanelWidth;
+using test::referenceHost;
 using x11test::childrenOf;
 using x11test::grab;
 using x11test::HostWindow;
 using x11test::waitFor;
-
-constexpr int kPanelWidth = 766;
-constexpr int kPanelHeight = 299;
-constexpr gui::PixelRect kPanel{0, 0, kPanelWidth, kPanelHeight};
-
-vst::intptr referenceHost(vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*, float) {
-    return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
-
-// The framework's own rendering of the panel with no window: the plug-in and editor compiled
-// into this test, given the same parameter values, drawn into the frame's buffer.
-std::vector<std::uint32_t> headlessPanel(const std::vector<float>& values) {
-    auto* plugin = new SynthPlugin(&referenceHost);
-    for (int i = 0; i < static_cast<int>(values.size()); ++i)
-        plugin->setParameter(i, values[i]);
-    auto* editor = new SynthEditor(*plugin);  // the plug-in owns it
-    std::vector<std::uint32_t> pixels;
-    if (editor->open(nullptr)) {
-        editor->idle();
-        const gui::CFrame& frame = *editor->getFrame();
-        pixels.assign(frame.pixels(),
-                      frame.pixels() + static_cast<std::size_t>(frame.width()) * frame.height());
-        editor->close();
-    }
-    delete plugin;
-    return pixels;
-}
 
 struct Loaded {
     std::unique_ptr<PluginLibrary> library;
