@@ -6,63 +6,18 @@
 #include <vector>
 
 #include "gui/WindowClient.h"
+#include "tests/support/BufferClient.h"
 #include "tests/wine/WindowsTesting.h"
 
 namespace zilvar::gui {
 namespace {
 
+using test::BufferClient;
+using test::MouseCall;
 using wintest::childrenOf;
 using wintest::grab;
 using wintest::HostWindow;
 using wintest::pumpMessages;
-
-struct MouseCall {
-    char kind;  // 'd'own, 'm'oved, 'u'p
-    int x, y, buttons;
-    bool operator==(const MouseCall&) const = default;
-};
-
-class BufferClient : public WindowClient {
-  public:
-    BufferClient(int w, int h) : width_(w), height_(h), pixels_(static_cast<std::size_t>(w) * h) {
-        // Every pixel different from its neighbours, so that a shifted or flipped image shows.
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                at(x, y) = static_cast<std::uint32_t>((x * 7 & 0xff) << 16 | (y * 5 & 0xff) << 8 |
-                                                      ((x ^ y) & 0xff));
-            }
-        }
-    }
-
-    int width() const override { return width_; }
-    int height() const override { return height_; }
-    const std::uint32_t* pixels() const override { return pixels_.data(); }
-    PixelRect takeDirtyRect() override {
-        const PixelRect r = dirty_;
-        dirty_ = {};
-        return r;
-    }
-    void invalidateAll() override { dirty_ = {0, 0, width_, height_}; }
-    void mouseDown(int x, int y, int b) override { calls.push_back({'d', x, y, b}); }
-    void mouseMoved(int x, int y, int b) override { calls.push_back({'m', x, y, b}); }
-    void mouseUp(int x, int y, int b) override { calls.push_back({'u', x, y, b}); }
-
-    std::uint32_t& at(int x, int y) { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
-    void fill(PixelRect r, std::uint32_t colour) {
-        for (int y = r.top; y < r.bottom; ++y) {
-            for (int x = r.left; x < r.right; ++x)
-                at(x, y) = colour;
-        }
-    }
-    void markDirty(PixelRect r) { dirty_ = r; }
-
-    std::vector<MouseCall> calls;
-
-  private:
-    int width_, height_;
-    std::vector<std::uint32_t> pixels_;
-    PixelRect dirty_;
-};
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 96;

@@ -11,72 +11,19 @@
 #include <string>
 
 #include "gui/WindowClient.h"
+#include "tests/support/BufferClient.h"
 #include "tests/x11/X11Testing.h"
 
 namespace zilvar::gui {
 namespace {
 
+using test::BufferClient;
+using test::MouseCall;
 using x11test::childrenOf;
 using x11test::cut;
 using x11test::grab;
 using x11test::HostWindow;
 using x11test::waitFor;
-
-struct MouseCall {
-    char kind;  // 'd'own, 'm'oved, 'u'p
-    int x, y, buttons;
-};
-
-class BufferClient : public WindowClient {
-  public:
-    BufferClient(int w, int h) { resize(w, h); }
-
-    // Every pixel different from its neighbours, so that a shifted or swapped image shows.
-    void resize(int w, int h) {
-        width_ = w;
-        height_ = h;
-        pixels_.assign(static_cast<std::size_t>(w) * h, 0);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                at(x, y) = static_cast<std::uint32_t>((x * 7 & 0xff) << 16 | (y * 5 & 0xff) << 8 |
-                                                      ((x ^ y) & 0xff));
-            }
-        }
-    }
-
-    int width() const override { return width_; }
-    int height() const override { return height_; }
-    const std::uint32_t* pixels() const override { return pixels_.data(); }
-    PixelRect takeDirtyRect() override {
-        const PixelRect r = dirty_;
-        dirty_ = {};
-        return r;
-    }
-    void invalidateAll() override {
-        ++invalidations;
-        dirty_ = {0, 0, width_, height_};
-    }
-    void mouseDown(int x, int y, int b) override { calls.push_back({'d', x, y, b}); }
-    void mouseMoved(int x, int y, int b) override { calls.push_back({'m', x, y, b}); }
-    void mouseUp(int x, int y, int b) override { calls.push_back({'u', x, y, b}); }
-
-    std::uint32_t& at(int x, int y) { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
-    void fill(PixelRect r, std::uint32_t colour) {
-        for (int y = r.top; y < r.bottom; ++y) {
-            for (int x = r.left; x < r.right; ++x)
-                at(x, y) = colour;
-        }
-    }
-    void markDirty(PixelRect r) { dirty_ = r; }
-
-    int invalidations = 0;
-    std::vector<MouseCall> calls;
-
-  private:
-    int width_ = 0, height_ = 0;
-    std::vector<std::uint32_t> pixels_;
-    PixelRect dirty_;
-};
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 96;
