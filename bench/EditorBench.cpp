@@ -29,11 +29,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "host/EditorHostWindow.h"
 #include "host/HostedPlugin.h"
 #include "host/PluginLibrary.h"
 
 namespace {
+
+using namespace zilvar::bench;
 
 using namespace zilvar;
 using Clock = std::chrono::steady_clock;
@@ -47,18 +50,6 @@ constexpr auto kPictureTimeout = std::chrono::seconds(3);
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
 }
 
 struct Contender {
@@ -199,13 +190,6 @@ void measureRound(Contender& c, int idles) {
 
     c.plugin->dispatch(vst::effEditClose);
     c.window->pump();
-}
-
-template <typename T>
-bool number(const char* text, T& out) {
-    const char* end = text + std::char_traits<char>::length(text);
-    const auto [ptr, ec] = std::from_chars(text, end, out);
-    return ec == std::errc{} && ptr == end;
 }
 
 }  // namespace

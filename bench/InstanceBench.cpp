@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "host/CpuTime.h"
 #include "host/HostedPlugin.h"
 #include "host/Pattern.h"
@@ -34,31 +35,14 @@
 
 namespace {
 
+using namespace zilvar::bench;
+
 using namespace zilvar;
 
 constexpr int kSampleRate = 44100;
 constexpr int kBlockSize = 512;
 constexpr int kMany = 64;
 constexpr std::array<int, 4> kCounts = {1, 2, 5, kMany};
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> defaultLibraries() {
-    std::vector<std::string> paths;
-    if (exists(ZILVAR_OWN_PLUGIN_PATH)) {
-        paths.push_back(ZILVAR_OWN_PLUGIN_PATH);
-    } else {
-        std::printf("(our plug-in is not built yet: %s)\n", ZILVAR_OWN_PLUGIN_PATH);
-    }
-    std::stringstream peers(ZILVAR_PEER_PLUGIN_PATHS);
-    for (std::string path; std::getline(peers, path, ':');) {
-        if (exists(path)) paths.push_back(path);
-    }
-    return paths;
-}
 
 // Resident memory of this process: the pages a host actually pays for.
 double residentBytes() {
@@ -73,13 +57,6 @@ double residentBytes() {
 
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
 // Plays one event list into any number of instances, block by block, each instance getting its
@@ -239,13 +216,6 @@ bool measureInChild(const std::string& path, double renderSeconds, Sample& out) 
     if (got != sizeof s || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
     out = s;
     return true;
-}
-
-template <typename T>
-bool number(const char* text, T& out) {
-    const char* end = text + std::strlen(text);
-    const auto [ptr, ec] = std::from_chars(text, end, out);
-    return ec == std::errc{} && ptr == end;
 }
 
 struct Contender {

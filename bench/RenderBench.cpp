@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "engine/ParamId.h"
 #include "host/HostedPlugin.h"
 #include "host/Pattern.h"
@@ -29,6 +30,8 @@
 #include "host/Renderer.h"
 
 namespace {
+
+using namespace zilvar::bench;
 
 using namespace zilvar;
 
@@ -43,25 +46,6 @@ struct Contender {
     std::vector<double> cpuSeconds;  // one per round
     bool ours = false;
 };
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> defaultLibraries() {
-    std::vector<std::string> paths;
-    if (exists(ZILVAR_OWN_PLUGIN_PATH)) {
-        paths.push_back(ZILVAR_OWN_PLUGIN_PATH);
-    } else {
-        std::printf("(our plug-in is not built yet: %s)\n", ZILVAR_OWN_PLUGIN_PATH);
-    }
-    std::stringstream peers(ZILVAR_PEER_PLUGIN_PATHS);
-    for (std::string path; std::getline(peers, path, ':');) {
-        if (exists(path)) paths.push_back(path);
-    }
-    return paths;
-}
 
 // One fresh instance per round: no state (a tail, a drifting voice) carries from one to the next.
 void renderOnce(benchmark::State& state, Contender& c, const RenderPlan& plan) {
@@ -84,20 +68,6 @@ void renderOnce(benchmark::State& state, Contender& c, const RenderPlan& plan) {
         state.counters["x_real_time"] =
             static_cast<double>(stats.frames) / kSampleRate / std::max(stats.cpuSeconds, 1e-9);
     }
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
-template <typename T>
-bool number(const char* text, T& out) {
-    const char* end = text + std::char_traits<char>::length(text);
-    const auto [ptr, ec] = std::from_chars(text, end, out);
-    return ec == std::errc{} && ptr == end;
 }
 
 }  // namespace
