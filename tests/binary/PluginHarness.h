@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchFile.h"
 #include "tests/support/SharedLibrary.h"
 #include "vst/VstAbi.h"
 
@@ -167,7 +168,7 @@ class Plugin {
 // Captures what the code under test writes to standard error.
 class StderrCapture {
   public:
-    StderrCapture() : file(std::tmpfile()), saved(dup(2)) {
+    StderrCapture() : file(openScratchFile()), saved(dup(2)) {
         std::fflush(stderr);
         dup2(fileno(file), 2);
     }
