@@ -9,6 +9,7 @@
 // its defaults at 44100 Hz; what remains of the previous input is sound still decaying.
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <array>
 
 #include <bit>
 #include <cmath>
@@ -82,6 +83,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     static vst::AEffect* const effect = zilvar::createSynthPlugin(host);
     if (effect == nullptr) std::abort();
+    // Instances kept at each playable rate for the whole run, as other instances in a host's
+    // session would be: the shared tables stay built, so an input that switches rates does not
+    // spend the run rebuilding them (their release and rebuild have tests of their own).
+    static const std::array<vst::AEffect*, 3> keepers = [] {
+        std::array<vst::AEffect*, 3> made{};
+        const float rates[] = {44100.0f, 48000.0f, 96000.0f};
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            made[i] = zilvar::createSynthPlugin(host);
+            if (made[i] == nullptr) std::abort();
+            made[i]->dispatcher(made[i], vst::effSetSampleRate, 0, 0, nullptr, rates[i]);
+        }
+        return made;
+    }();
+    (void)keepers;
     auto* const plugin =
         static_cast<zilvar::SynthPlugin*>(static_cast<zilvar::AudioEffect*>(effect->object));
     auto dispatch = [](vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,
