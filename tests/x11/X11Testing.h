@@ -55,10 +55,18 @@ inline std::uint32_t asShown(Display* display, std::uint32_t rgb) {
 }
 
 // The 0x00RRGGBB pixels the server shows in a rectangle of a window, children included.
+// Empty while the rectangle reaches outside the window (one the server has not resized yet, say):
+// the server's BadMatch for that is not an error of the test's.
+inline int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 inline std::vector<std::uint32_t> grab(Display* display, Window window, gui::PixelRect r) {
     std::vector<std::uint32_t> out;
+    XSync(display, False);
+    const XErrorHandler earlier = XSetErrorHandler(&ignoreXError);
     XImage* image = XGetImage(display, window, r.left, r.top, r.right - r.left, r.bottom - r.top,
                               AllPlanes, ZPixmap);
+    XSetErrorHandler(earlier);
     if (image == nullptr) return out;
     for (int y = 0; y < r.bottom - r.top; ++y) {
         for (int x = 0; x < r.right - r.left; ++x) {

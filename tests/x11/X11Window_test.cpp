@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "gui/WindowClient.h"
@@ -329,10 +330,14 @@ struct OwnServer {
             _exit(127);
         }
         close(ready[1]);
-        char number[16] = {};
-        const ssize_t got = read(ready[0], number, sizeof number - 1);
+        // The server writes the number and its newline separately, and ends itself should the
+        // newline find the pipe closed: read up to the newline.
+        std::string number;
+        char c = 0;
+        while (read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(ready[0]);
-        if (got > 0) display = ":" + std::to_string(std::atoi(number));
+        if (!number.empty()) display = ":" + std::to_string(std::atoi(number.c_str()));
     }
     ~OwnServer() { stop(); }
     void stop() {
@@ -343,13 +348,35 @@ struct OwnServer {
     }
 };
 
+// Points DISPLAY elsewhere until restored or destroyed, so that a failed assertion leaves the
+// following tests their own server.
+class DisplayVariable {
+  public:
+    explicit DisplayVariable(const std::string& display) {
+        if (const char* now = std::getenv("DISPLAY")) saved_ = now;
+        setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~DisplayVariable() { restore(); }
+    void restore() {
+        if (!active_) return;
+        if (saved_)
+            setenv("DISPLAY", saved_->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        active_ = false;
+    }
+
+  private:
+    std::optional<std::string> saved_;
+    bool active_ = true;
+};
+
 // An X server can go away under a host that does not itself depend on it (one that embeds
 // through a compatibility server, say). Xlib's default reaction is to end the process.
 TEST(X11WindowLifetime, SurvivesTheServerGoingAway) {
     OwnServer server;
     ASSERT_FALSE(server.display.empty()) << "could not start Xvfb";
-    const std::string saved = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
-    setenv("DISPLAY", server.display.c_str(), 1);
+    DisplayVariable pointAtOwnServer(server.display);
     // This connection breaks with the server too; it is only closed, with Xlib told not to end
     // the test for it.
     Display* d = XOpenDisplay(nullptr);
@@ -360,7 +387,7 @@ TEST(X11WindowLifetime, SurvivesTheServerGoingAway) {
     XSync(d, False);
     BufferClient client(kWidth, kHeight);
     auto window = createNativeWindow(reinterpret_cast<void*>(std::uintptr_t{parent}), client);
-    setenv("DISPLAY", saved.c_str(), 1);
+    pointAtOwnServer.restore();
     ASSERT_NE(window, nullptr);
     window->pump();
 
