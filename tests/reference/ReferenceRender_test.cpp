@@ -384,18 +384,20 @@ std::string perform(const std::vector<int>& rates, uint32_t seed, double seconds
 
 class ReferenceRender : public ::testing::TestWithParam<int> {};
 
-TEST_P(ReferenceRender, RandomPerformancesMatchSampleForSample) {
-    const int rate = GetParam();
-    // More with ZILVAR_REFERENCE_PERFORMANCES=n, for a longer search after a change.
+// Seeded performances at one rate through one path, every one of which must match; then the
+// proof that they took every path (a comparison of silence proves nothing, nor one that never
+// took a path). More with ZILVAR_REFERENCE_PERFORMANCES=n, for a longer search after a change.
+Totals performAll(int rate, uint32_t seedStep, Path path) {
     const char* more = std::getenv("ZILVAR_REFERENCE_PERFORMANCES");
     const int performances = more != nullptr ? std::max(1, std::atoi(more)) : 30;
     Totals totals;
     for (int seed = 1; seed <= performances; ++seed) {
         const std::string failure =
-            perform({rate}, static_cast<uint32_t>(seed * 7919 + rate), 2.0, totals);
-        ASSERT_EQ(failure, "") << "rate " << rate << ", seed " << seed;
+            perform({rate}, static_cast<uint32_t>(seed) * seedStep + static_cast<uint32_t>(rate),
+                    2.0, totals, path);
+        EXPECT_EQ(failure, "") << "rate " << rate << ", seed " << seed;
+        if (!failure.empty()) return totals;
     }
-    // A comparison of silence proves nothing, nor one that never took a path.
     EXPECT_GT(totals.audible, totals.frames / 3);
     const long some = totals.frames / 200;
     for (const long n : totals.mixTypes)
@@ -407,37 +409,20 @@ TEST_P(ReferenceRender, RandomPerformancesMatchSampleForSample) {
     for (const long n : {totals.accented, totals.gliding, totals.retriggering, totals.twoKeysHeld,
                          totals.releasing, totals.tail, totals.lfoBending, totals.driven})
         EXPECT_GT(n, some);
-    std::cout << "[ reference ] " << rate << " Hz: " << performances << " performances, "
-              << totals.frames << " frames, " << totals.audible
-              << " audible, all identical; voice off " << totals.tail << ", gliding "
-              << totals.gliding << ", accented " << totals.accented << ", two keys "
+    std::cout << "[ reference ] " << rate << " Hz" << (path == Path::kBlocks ? " block path" : "")
+              << ": " << performances << " performances, " << totals.frames << " frames, "
+              << totals.audible << " audible, all identical; voice off " << totals.tail
+              << ", gliding " << totals.gliding << ", accented " << totals.accented << ", two keys "
               << totals.twoKeysHeld << ", releasing " << totals.releasing << "\n";
+    return totals;
+}
+
+TEST_P(ReferenceRender, RandomPerformancesMatchSampleForSample) {
+    performAll(GetParam(), 7919, Path::kFrames);
 }
 
 TEST_P(ReferenceRender, BlockPathMatchesSampleForSample) {
-    const int rate = GetParam();
-    const char* more = std::getenv("ZILVAR_REFERENCE_PERFORMANCES");
-    const int performances = more != nullptr ? std::max(1, std::atoi(more)) : 30;
-    Totals totals;
-    for (int seed = 1; seed <= performances; ++seed) {
-        const std::string failure = perform({rate}, static_cast<uint32_t>(seed * 104729 + rate),
-                                            2.0, totals, Path::kBlocks);
-        ASSERT_EQ(failure, "") << "rate " << rate << ", seed " << seed;
-    }
-    EXPECT_GT(totals.audible, totals.frames / 3);
-    const long some = totals.frames / 200;
-    for (const long n : totals.mixTypes)
-        EXPECT_GT(n, some);
-    for (const long n : totals.filterTypes)
-        EXPECT_GT(n, some);
-    for (const long n : totals.fxModes)
-        EXPECT_GT(n, some);
-    for (const long n : {totals.accented, totals.gliding, totals.retriggering, totals.twoKeysHeld,
-                         totals.releasing, totals.tail, totals.lfoBending, totals.driven})
-        EXPECT_GT(n, some);
-    std::cout << "[ reference ] " << rate << " Hz block path: " << performances << " performances, "
-              << totals.frames << " frames, " << totals.audible
-              << " audible, all identical; voice off " << totals.tail << "\n";
+    performAll(GetParam(), 104729, Path::kBlocks);
 }
 
 // An echo that dies away completely: the block path stops working on lines that hold only
