@@ -133,9 +133,11 @@ bool BankDecoder::program(int index, std::string& error) {
     const std::int64_t expectedSize =
         static_cast<std::int64_t>(kProgramHeaderBytes - kProgramSizeOffset) +
         4 * static_cast<std::int64_t>(paramCount);
-    if (paramCount < 0 || static_cast<std::size_t>(paramCount) > in_.left() / 4) {
+    // The values follow the name, which `has` above already counted in.
+    const std::size_t valueBytes = in_.left() - kBankNameSize;
+    if (paramCount < 0 || static_cast<std::size_t>(paramCount) > valueBytes / 4) {
         error = where + " claims " + std::to_string(paramCount) + " values, more than the " +
-                std::to_string(in_.left()) + " bytes left in the file hold";
+                std::to_string(valueBytes) + " bytes left in the file hold";
         return false;
     }
     if (paramCount_ >= 0 && paramCount != paramCount_) {

@@ -256,6 +256,28 @@ TEST(BankReader, DamagedAndForeignFilesAreRefusedWithTheirReason) {
     }
 }
 
+// The last program claims more values than follow its name, by less than the name's length; its
+// sizes agree with each other. Valid values lie past the end of the span, so a reader that
+// counted the name field as room for values would read them and go on.
+TEST(BankReader, ValuesClaimedPastTheEndOfTheFileAreRefused) {
+    Bank bank = smallBank();
+    bank.programs.pop_back();
+    Bytes bytes = encodeBank(bank);
+    const std::size_t end = bytes.size();
+    putBigEndian(bytes, kBankHeaderBytes + 4, 48 + 4 * 10);
+    putBigEndian(bytes, kBankHeaderBytes + 24, 10);
+    for (int i = 0; i < 7; ++i) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + 4);
+        putBigEndian(bytes, at, std::bit_cast<std::uint32_t>(0.5f));
+    }
+    const BankReadResult read = decodeBank(std::span(bytes.data(), end));
+    EXPECT_FALSE(read.ok);
+    EXPECT_NE(read.error.find("program 0 claims 10 values, more than the 12 bytes left"),
+              std::string::npos)
+        << read.error;
+}
+
 // Bytes changed at random: the reader reads within the file whatever the sizes claim (the
 // sanitizer builds watch every read) and what it accepts keeps its promises.
 TEST(BankReader, RandomDamageNeverLeadsOutsideTheFile) {
