@@ -9,16 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/BackgroundAudio.h"
-#include "host/BankLoader.h"
 #include "host/EditorHostWindow.h"
 #include "host/HostCommands.h"
 #include "host/HostedPlugin.h"
-#include "host/PluginLibrary.h"
+#include "host/LoadedPlugin.h"
 #include "host/PluginSettings.h"
 #include "host/PngWriter.h"
 
@@ -170,43 +170,25 @@ void reportChanges(HostedPlugin& plugin, const std::vector<float>& before, std::
 }  // namespace
 
 int runEditor(const HostOptions& options, std::ostream& out, std::ostream& err) {
-    std::string error;
-    BankReadResult bank;
-    if (!options.bankPath.empty()) {
-        bank = readBankFile(options.bankPath);
-        if (!bank.ok) {
-            err << "zilvar-host: " << bank.error << "\n";
-            return kExitFailure;
+    std::optional<Bank> bank;
+    if (!readBank(options, bank, err)) return kExitFailure;
+    std::string name;
+    const auto hasEditor = [&](HostedPlugin& candidate) {
+        name = candidate.effectName();
+        if ((candidate.effect().flags & vst::effFlagsHasEditor) == 0) {
+            err << "zilvar-host: \"" << name << "\" (" << options.library << ") has no editor\n";
+            return false;
         }
-    }
-    const std::unique_ptr<PluginLibrary> library = PluginLibrary::open(options.library, error);
-    std::unique_ptr<HostedPlugin> plugin;
-    if (library) {
-        plugin = HostedPlugin::create(library->entry(),
-                                      HostConfig{options.sampleRate, options.blockSize}, error);
-    }
-    if (!plugin) {
-        err << "zilvar-host: " << error << "\n";
-        return kExitFailure;
-    }
+        return true;
+    };
+    LoadedPlugin loaded;
+    if (!loadPlugin(options, bank, PluginStart{true, hasEditor}, loaded, err)) return kExitFailure;
+    HostedPlugin* const plugin = loaded.plugin.get();
     vst::AEffect& e = plugin->effect();
-    const std::string name = plugin->effectName();
-    if ((e.flags & vst::effFlagsHasEditor) == 0) {
-        err << "zilvar-host: \"" << name << "\" (" << options.library << ") has no editor\n";
-        return kExitFailure;
-    }
-    plugin->applyConfig();
-    plugin->resume();
-    if (bank.ok) {
-        if (!bankFits(*plugin, bank.bank, error)) {
-            err << "zilvar-host: " << options.bankPath << ": " << error << "\n";
-            return kExitFailure;
-        }
-        loadBank(*plugin, bank.bank);
-    }
     if (!applySettings(*plugin, options, err)) return kExitUsage;
 
     // Hosts ask before opening, and some plug-ins only know once the editor is open.
+    std::string error;
     EditorSize size = askSize(*plugin);
     auto window = EditorHostWindow::open(name.empty() ? options.library : name,
                                          size.known() ? size.width : kFallbackWidth,

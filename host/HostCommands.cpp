@@ -6,13 +6,12 @@
 #include <memory>
 #include <optional>
 
-#include "host/BankFile.h"
 #include "host/BankLoader.h"
 #include "host/HostedPlugin.h"
 #include "host/InfoReport.h"
+#include "host/LoadedPlugin.h"
 #include "host/MidiFile.h"
 #include "host/Pattern.h"
-#include "host/PluginLibrary.h"
 #include "host/PluginSettings.h"
 #include "host/ProgressBar.h"
 #include "host/RenderPlan.h"
@@ -25,27 +24,6 @@ namespace {
 
 // More channels than any instrument has; past this a record is more likely garbage than a plug-in.
 constexpr int kMaxChannels = 64;
-
-// The library and the instance made from it. Members are destroyed in reverse order, so the
-// instance is closed before its code is let go.
-struct LoadedPlugin {
-    std::unique_ptr<PluginLibrary> library;
-    std::unique_ptr<HostedPlugin> plugin;
-};
-
-bool load(const HostOptions& options, LoadedPlugin& loaded, std::ostream& err) {
-    std::string error;
-    loaded.library = PluginLibrary::open(options.library, error);
-    if (loaded.library) {
-        const HostConfig config{options.sampleRate, options.blockSize};
-        loaded.plugin = HostedPlugin::create(loaded.library->entry(), config, error);
-    }
-    if (!loaded.plugin) {
-        err << "zilvar-host: " << error << "\n";
-        return false;
-    }
-    return true;
-}
 
 std::string decibels(double level) {
     if (level <= 0.0) return "-inf dBFS";
@@ -78,31 +56,6 @@ struct LevelMeter {
     double rms() const { return samples > 0 ? std::sqrt(sumSquares / samples) : 0.0; }
 };
 
-// The --bank file, read whole and checked before any plug-in is loaded; empty without --bank.
-bool readBank(const HostOptions& options, std::optional<Bank>& bank, std::ostream& err) {
-    if (options.bankPath.empty()) return true;
-    BankReadResult read = readBankFile(options.bankPath);
-    if (!read.ok) {
-        err << "zilvar-host: " << read.error << "\n";
-        return false;
-    }
-    bank = std::move(read.bank);
-    return true;
-}
-
-// All or nothing: a bank that does not fit leaves every program as the plug-in made it.
-bool storeBank(HostedPlugin& plugin, const HostOptions& options, const std::optional<Bank>& bank,
-               std::ostream& err) {
-    if (!bank) return true;
-    std::string error;
-    if (!bankFits(plugin, *bank, error)) {
-        err << "zilvar-host: " << options.bankPath << ": " << error << "\n";
-        return false;
-    }
-    loadBank(plugin, *bank);
-    return true;
-}
-
 }  // namespace
 
 int runInfo(const HostOptions& options, std::ostream& out, std::ostream& err) {
@@ -113,9 +66,7 @@ int runInfo(const HostOptions& options, std::ostream& out, std::ostream& err) {
         return kExitOk;
     }
     LoadedPlugin loaded;
-    if (!load(options, loaded, err)) return kExitFailure;
-    loaded.plugin->applyConfig();
-    if (!storeBank(*loaded.plugin, options, bank, err)) return kExitFailure;
+    if (!loadPlugin(options, bank, PluginStart{}, loaded, err)) return kExitFailure;
     if (bank) {
         printBank(*bank, options.bankPath, out);
         out << "\n";
@@ -167,18 +118,21 @@ int runRender(const HostOptions& options, std::ostream& out, std::ostream& err, 
         return kExitFailure;
     }
 
+    const auto renderable = [&err](HostedPlugin& candidate) {
+        const vst::AEffect& e = candidate.effect();
+        if (e.numOutputs < 1 || e.numOutputs > kMaxChannels || e.numInputs > kMaxChannels) {
+            err << "zilvar-host: cannot render a plug-in with " << e.numInputs << " inputs and "
+                << e.numOutputs << " outputs\n";
+            return false;
+        }
+        return true;
+    };
     LoadedPlugin loaded;
-    if (!load(options, loaded, err)) return kExitFailure;
-    HostedPlugin& plugin = *loaded.plugin;
-    vst::AEffect& e = plugin.effect();
-    if (e.numOutputs < 1 || e.numOutputs > kMaxChannels || e.numInputs > kMaxChannels) {
-        err << "zilvar-host: cannot render a plug-in with " << e.numInputs << " inputs and "
-            << e.numOutputs << " outputs\n";
+    if (!loadPlugin(options, bank, PluginStart{true, renderable}, loaded, err)) {
         return kExitFailure;
     }
-    plugin.applyConfig();
-    plugin.resume();
-    if (!storeBank(plugin, options, bank, err)) return kExitFailure;
+    HostedPlugin& plugin = *loaded.plugin;
+    vst::AEffect& e = plugin.effect();
     if (!applySettings(plugin, options, err)) return kExitUsage;
 
     std::string error;

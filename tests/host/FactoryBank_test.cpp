@@ -220,6 +220,49 @@ TEST(FactoryBankInThePlugin, AnyPluginTakesABankMadeForIt) {
     EXPECT_EQ(loudest, 0.75f);
 }
 
+// A bank saved by another version of the same plug-in is loaded as hosts load it, with one line
+// on stderr that names both versions; a bank of the plug-in's own version loads without a word.
+TEST(FactoryBankInThePlugin, ABankOfAnotherVersionLoadsWithANote) {
+    TempDir dir;
+    Bank older = factoryBank();
+    older.fxVersion = 3;
+    const std::string olderPath = dir.file("older.fxb");
+    writeBytes(olderPath, encodeBank(older));
+    Bank synthBank;
+    synthBank.fxId = 0x5A685431;  // 'ZhT1', whose record says version 0
+    synthBank.fxVersion = 0;
+    synthBank.programs = {{"Low", {0.25f, 0.5f, 0.5f}}};
+    const std::string samePath = dir.file("same.fxb");
+    writeBytes(samePath, encodeBank(synthBank));
+    synthBank.fxVersion = -2;
+    const std::string negativePath = dir.file("negative.fxb");
+    writeBytes(negativePath, encodeBank(synthBank));
+
+    const std::string out = dir.file("out.wav");
+    struct Case {
+        std::vector<std::string> args;
+        std::string note;  // empty: nothing on stderr
+    };
+    const Case cases[] = {
+        {{"info", kPlugin, "--bank", olderPath},
+         "zilvar-host: note: " + olderPath +
+             " was saved by version 3 of the plug-in, this one is version 1\n"},
+        {{"render", ZILVAR_TEST_SYNTH, "--bank", negativePath, "--seconds", "0.1", "--out", out},
+         "zilvar-host: note: " + negativePath +
+             " was saved by version -2 of the plug-in, this one is version 0\n"},
+        {{"render", ZILVAR_TEST_SYNTH, "--bank", samePath, "--seconds", "0.1", "--out", out}, ""},
+        {{"info", kPlugin, "--bank", kBankPath}, ""},
+    };
+    for (const Case& c : cases) {
+        const HostRun run = runHost(c.args);
+        EXPECT_EQ(run.exitCode, 0) << c.args[3] << "\n" << run.err;
+        EXPECT_EQ(run.err, c.note) << c.args[3];
+    }
+    const HostRun listed = runHost({"info", kPlugin, "--bank", olderPath});
+    EXPECT_NE(listed.out.find("  version       3\n"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\"Acid Squelch\""), std::string::npos) << "its programs are loaded";
+}
+
 TEST(FactoryBankInThePlugin, InfoListsABankFileOnItsOwn) {
     const Bank bank = factoryBank();
     const HostRun run = runHost({"info", "--bank", kBankPath});
