@@ -52,7 +52,7 @@ void ReadoutKnob::mouse(gui::CDrawContext* context, gui::CPoint& where) {
     if ((buttons & gui::kLButton) == 0) return;
     if (buttons == (gui::kLButton | gui::kControl)) {
         value = getDefaultValue();
-        if (isDirty()) report(context);
+        if (isDirty()) reportEdit(context);
         return;
     }
 
@@ -69,7 +69,8 @@ void ReadoutKnob::mouse(gui::CDrawContext* context, gui::CPoint& where) {
     }
     if (showReadout) updateReadout(context);
     dragging = true;
-    // The press is the drag's first step.
+    // The edit runs from the press, the drag's first step, to the release.
+    beginEdit();
     dragTo(context, where);
 }
 
@@ -113,6 +114,7 @@ void ReadoutKnob::dragTo(gui::CDrawContext* context, const gui::CPoint& where) {
     if ((buttons & gui::kLButton) == 0) {
         dragging = false;
         if (showReadout && readout != nullptr) readout->eraseAndRestore(context, getTag());
+        endEdit();
     }
 }
 

@@ -26,7 +26,7 @@ void StepSelector::mouse(gui::CDrawContext* context, gui::CPoint& /*where*/) {
     const std::int32_t buttons = context->getMouseButtons();
     if (buttons == (gui::kLButton | gui::kControl)) {
         setValue(0.0f);
-        if (isDirty()) report(context);
+        if (isDirty()) reportEdit(context);
         return;
     }
     if ((buttons & gui::kLButton) != 0 && (buttons & gui::kAlt) == 0) {
@@ -41,7 +41,7 @@ void StepSelector::mouse(gui::CDrawContext* context, gui::CPoint& /*where*/) {
     // Repeated float steps land a hair past the ends (ten steps of 0.1 make 1.0000001); the
     // host is only ever given values within 0..1.
     bounceValue();
-    report(context);
+    reportEdit(context);
 }
 
 }  // namespace zilvar

@@ -36,6 +36,15 @@ bool isParameterTag(std::int32_t tag) {
     return tag >= 0 && tag < kNumParams;
 }
 
+// The parameter an edit of a control changes: its own, or for a step button its selector's;
+// -1 for none.
+std::int32_t editedParameter(const CControl* control) {
+    if (control == nullptr) return -1;
+    const std::int32_t tag = control->getTag();
+    if (isParameterTag(tag)) return tag;
+    return layout::selectorOfStep(tag);
+}
+
 }  // namespace
 
 // The decoded panel and strips: about 2.9 MB of pixels, which would otherwise be decoded and
@@ -304,6 +313,16 @@ void SynthEditor::valueChanged(gui::CDrawContext* context, gui::CControl* change
     } else if (layout::selectorOfStep(tag) >= 0) {
         if (value == 1.0f) stepSelector(tag);  // the press; the release does nothing
     }
+}
+
+void SynthEditor::controlBeginEdit(gui::CControl* edited) {
+    const std::int32_t index = editedParameter(edited);
+    if (index >= 0) beginEdit(index);
+}
+
+void SynthEditor::controlEndEdit(gui::CControl* edited) {
+    const std::int32_t index = editedParameter(edited);
+    if (index >= 0) endEdit(index);
 }
 
 void SynthEditor::stepSelector(std::int32_t stepTag) {

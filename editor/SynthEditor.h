@@ -47,6 +47,10 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     void keyOff(int note) override;
 
     void valueChanged(gui::CDrawContext* context, gui::CControl* control) override;
+    // Tell the host when the user's edit of a parameter begins and ends; the keys, the about
+    // screen and the two option buttons edit no parameter and say nothing.
+    void controlBeginEdit(gui::CControl* control) override;
+    void controlEndEdit(gui::CControl* control) override;
     void redrawUnderReadout(gui::CDrawContext* context, std::int32_t tag);
     void setKnobLinearMode(bool on);
     void setKnobReadout(bool on);

@@ -29,6 +29,14 @@ void AEffGUIEditor::close() {
     AEffEditor::close();
 }
 
+bool AEffGUIEditor::beginEdit(vst::int32 index) {
+    return effect != nullptr && effect->beginEdit(index);
+}
+
+bool AEffGUIEditor::endEdit(vst::int32 index) {
+    return effect != nullptr && effect->endEdit(index);
+}
+
 void AEffGUIEditor::idle() {
     if (updateRequested.exchange(false, std::memory_order_acq_rel)) update();
     if (frame != nullptr) frame->idle();

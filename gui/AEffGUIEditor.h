@@ -32,6 +32,11 @@ class AEffGUIEditor : public AEffEditor {
 
     CFrame* getFrame() const { return frame; }
 
+    // The user's edit of a parameter begins and ends, so that the host can record the changes
+    // in between as one gesture (touch automation, one undo step).
+    virtual bool beginEdit(vst::int32 index);
+    virtual bool endEdit(vst::int32 index);
+
   protected:
     AudioEffect* effect;
     vst::ERect rect{};

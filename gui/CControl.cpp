@@ -33,8 +33,27 @@ void CControl::update(CDrawContext* context) {
     if (isDirty()) draw(context);
 }
 
+void CControl::beginEdit() {
+    if (editing) return;
+    editing = true;
+    if (listener != nullptr) listener->controlBeginEdit(this);
+}
+
+void CControl::endEdit() {
+    if (!editing) return;
+    editing = false;
+    if (listener != nullptr) listener->controlEndEdit(this);
+}
+
 void CControl::report(CDrawContext* context) {
     if (listener != nullptr) listener->valueChanged(context, this);
+}
+
+void CControl::reportEdit(CDrawContext* context) {
+    const bool inGesture = editing;
+    beginEdit();
+    report(context);
+    if (!inGesture) endEdit();
 }
 
 }  // namespace zilvar::gui

@@ -33,6 +33,12 @@ class CControl : public CView {
     CControlListener* getListener() const { return listener; }
     CBitmap* getBackground() const { return background; }
 
+    // The user's edit begins and ends (the listener is told); a second begin before the end,
+    // or an end without a begin, does nothing, so that every begin has exactly one end.
+    void beginEdit();
+    void endEdit();
+    bool isEditing() const { return editing; }
+
     bool isDirty() const override;
     void setDirty(bool state = true) override;
     // Draws the control at once if it is dirty.
@@ -41,6 +47,9 @@ class CControl : public CView {
   protected:
     // Tells the listener, if there is one.
     void report(CDrawContext* context);
+    // A change made by one click: reported inside an edit of its own, unless a gesture's edit
+    // already runs.
+    void reportEdit(CDrawContext* context);
 
     float value = 0.0f;
     float vmin = 0.0f;
@@ -52,6 +61,7 @@ class CControl : public CView {
     std::int32_t tag;
     CBitmap* background;
     float drawnValue = -1.0f;
+    bool editing = false;
 };
 
 }  // namespace zilvar::gui

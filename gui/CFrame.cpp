@@ -27,8 +27,10 @@ CFrame::CFrame(const CRect& frameSize, void* parentWindow, AEffGUIEditor* owner)
 }
 
 CFrame::~CFrame() {
-    // The window first, so that no event reaches views being destroyed.
+    // The window first, so that no event reaches views being destroyed; then a drag still
+    // running (the host closed the editor mid-drag) ends while its view is there.
     window.reset();
+    endGesture();
     modalView = nullptr;
     mouseView = nullptr;
     views.clear();
@@ -122,6 +124,14 @@ void CFrame::mouseMoved(int x, int y, int buttons) {
     if (mouseView != nullptr) mouseView->mouseMoved(&context, where);
     if ((buttons & kAnyMouseButton) == 0) mouseView = nullptr;
     redrawDirty();
+}
+
+void CFrame::endGesture() {
+    if (mouseView == nullptr) return;
+    CPoint where;
+    context.getMouseLocation(where);
+    // The modifiers stay as they were: only the buttons go.
+    mouseUp(where.h, where.v, context.getMouseButtons() & ~kAnyMouseButton);
 }
 
 void CFrame::mouseUp(int x, int y, int buttons) {

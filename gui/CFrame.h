@@ -51,6 +51,10 @@ class CFrame : public WindowClient {
     void mouseDown(int x, int y, int buttons) override;
     void mouseMoved(int x, int y, int buttons) override;
     void mouseUp(int x, int y, int buttons) override;
+    // The gesture in progress ends where the pointer was last seen, as if every button were
+    // released there: for a window that lost the pointer, and for the frame's own end, so that
+    // no edit is left open.
+    void endGesture();
 
   private:
     CView* viewAt(const CPoint& where) const;

@@ -24,6 +24,7 @@ void CKickButton::mouseMoved(CDrawContext* context, CPoint& where) {
     tracking = false;
     value = vmin;
     report(context);
+    endEdit();
 }
 
 }  // namespace zilvar::gui

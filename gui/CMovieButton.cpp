@@ -13,6 +13,7 @@ void CMovieButton::mouseMoved(CDrawContext* context, CPoint& where) {
     if (!tracking) return;
     if (context->getMouseButtons() != pressButtons) {
         tracking = false;  // released: the value stays as it is now
+        endEdit();
         return;
     }
     follow(context, where);

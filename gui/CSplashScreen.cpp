@@ -35,7 +35,7 @@ void CSplashScreen::mouse(CDrawContext* context, CPoint& /*where*/) {
         if (frame != nullptr) frame->setModalView(nullptr);
     }
     setDirty(true);
-    report(context);
+    reportEdit(context);
 }
 
 }  // namespace zilvar::gui

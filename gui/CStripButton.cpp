@@ -37,6 +37,7 @@ void CStripButton::mouse(CDrawContext* context, CPoint& where) {
     tracking = true;
     pressButtons = buttons;
     pressValue = value;
+    beginEdit();
     follow(context, where);
 }
 

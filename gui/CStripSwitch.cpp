@@ -53,11 +53,12 @@ void CStripSwitch::mouse(CDrawContext* context, CPoint& where) {
     if ((buttons & kLButton) == 0) return;
     if (buttons == (kLButton | kControl)) {
         value = getDefaultValue();
-        if (isDirty()) report(context);
+        if (isDirty()) reportEdit(context);
         return;
     }
     tracking = true;
     pressButtons = buttons;
+    beginEdit();
     follow(context, where);
 }
 
@@ -66,6 +67,7 @@ void CStripSwitch::mouseMoved(CDrawContext* context, CPoint& where) {
     // A change of buttons or modifiers ends the gesture, as a release does.
     if (context->getMouseButtons() != pressButtons) {
         tracking = false;
+        endEdit();
         return;
     }
     follow(context, where);

@@ -1,0 +1,267 @@
+// The user's edits as the host hears of them: the built library loaded through its entry point,
+// its editor opened with no display (so headless), mouse events fed to its frame as a window
+// backend would, and the host callback's begin (43), automate (0) and end (44) calls recorded in
+// order with their parameter indices.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "editor/EditorLayout.h"
+#include "editor/Keyboard.h"
+#include "engine/ParamId.h"
+#include "tests/editor/GestureHost.h"
+
+namespace zilvar::test {
+namespace {
+
+using gui::kAlt;
+using gui::kControl;
+using gui::kLButton;
+using gui::kRButton;
+using gui::kShift;
+
+constexpr int kBegin = vst::audioMasterBeginEdit;
+constexpr int kAutomate = vst::audioMasterAutomate;
+constexpr int kEnd = vst::audioMasterEndEdit;
+
+struct Mouse {
+    char kind;  // 'd' press, 'm' move, 'u' release
+    int x, y, buttons;
+};
+
+struct Setting {
+    int index;
+    float value;
+};
+
+struct GestureCase {
+    std::string name;
+    std::vector<Setting> before;
+    std::vector<Mouse> gesture;
+    std::vector<EditCall> expected;
+    Setting after;  // the parameter's value at the end; index -1 for none
+};
+
+std::ostream& operator<<(std::ostream& out, const GestureCase& c) {
+    return out << c.name;
+}
+
+// Any window handle: with no display there is no window system to refuse it.
+void* const kParent = reinterpret_cast<void*>(std::uintptr_t{1});
+
+class EditGestures : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        unsetenv("DISPLAY");
+        ASSERT_TRUE(host.loaded()) << dlerror();
+    }
+    void open() {
+        ASSERT_EQ(host.dispatch(vst::effEditOpen, 0, 0, kParent), 1);
+        ASSERT_NE(host.window(), nullptr);
+        host.dispatch(vst::effEditIdle);
+    }
+    void play(const std::vector<Mouse>& gesture) {
+        for (const Mouse& m : gesture) {
+            gui::WindowClient* window = host.window();
+            ASSERT_NE(window, nullptr);
+            if (m.kind == 'd') window->mouseDown(m.x, m.y, m.buttons);
+            if (m.kind == 'm') window->mouseMoved(m.x, m.y, m.buttons);
+            if (m.kind == 'u') window->mouseUp(m.x, m.y, m.buttons);
+            host.dispatch(vst::effEditIdle);
+        }
+    }
+
+    GestureHost host{ZILVAR_PLUGIN_PATH};
+};
+
+class EditGestureCases : public EditGestures, public ::testing::WithParamInterface<GestureCase> {};
+
+TEST_P(EditGestureCases, BeginTheChangesEnd) {
+    const GestureCase& c = GetParam();
+    for (const Setting& s : c.before)
+        host.set(s.index, s.value);
+    ASSERT_NO_FATAL_FAILURE(open());
+    host.take();
+    ASSERT_NO_FATAL_FAILURE(play(c.gesture));
+    const EditLog log = host.take();
+    EXPECT_EQ(log.calls, c.expected);
+    if (c.after.index >= 0) {
+        EXPECT_NEAR(host.get(c.after.index), c.after.value, 1e-6);
+    }
+    // Nothing more arrives once the gesture is over, not even at the close.
+    host.dispatch(vst::effEditIdle);
+    host.dispatch(vst::effEditClose);
+    EXPECT_TRUE(host.take().calls.empty());
+}
+
+std::vector<EditCall> edit(int index, int changes) {
+    std::vector<EditCall> calls{{kBegin, index}};
+    for (int i = 0; i < changes; ++i)
+        calls.push_back({kAutomate, index});
+    calls.push_back({kEnd, index});
+    return calls;
+}
+
+// The knobs' centres: cutoff (329, 68), resonance (408, 68), envelope (472, 68).
+const GestureCase kCases[] = {
+    // Round the centre: 9:00 is 1/6 of the sweep, 12:00 the middle, 3:00 5/6.
+    {"CircularKnobDrag",
+     {{kVcfCut, 0.0f}},
+     {{'d', 309, 68, kLButton},
+      {'m', 329, 48, kLButton},
+      {'m', 349, 68, kLButton},
+      {'u', 349, 68, 0}},
+     edit(kVcfCut, 3),
+     {kVcfCut, 5.0f / 6.0f}},
+    // Alt: 100 pixels for the range; the press itself changes nothing.
+    {"LinearKnobDrag",
+     {{kVcfQ, 0.0f}},
+     {{'d', 408, 68, kLButton | kAlt},
+      {'m', 408, 58, kLButton | kAlt},
+      {'m', 408, 38, kLButton | kAlt},
+      {'u', 408, 38, kAlt}},
+     edit(kVcfQ, 2),
+     {kVcfQ, 0.3f}},
+    // Shift: 400 pixels for the range.
+    {"FineKnobDrag",
+     {{kVcfQ, 0.0f}},
+     {{'d', 408, 68, kLButton | kAlt | kShift},
+      {'m', 408, 28, kLButton | kAlt | kShift},
+      {'u', 408, 28, kAlt | kShift}},
+     edit(kVcfQ, 1),
+     {kVcfQ, 0.1f}},
+    {"KnobDragReleasedOutsideTheWindow",
+     {{kEnvMod, 0.0f}},
+     {{'d', 472, 68, kLButton | kAlt},
+      {'m', 472, -500, kLButton | kAlt},
+      {'m', 900, -500, kLButton | kAlt},
+      {'u', 900, -500, kAlt}},
+     edit(kEnvMod, 1),
+     {kEnvMod, 1.0f}},
+    {"ControlClickPutsAKnobToItsDefault",
+     {{kVcfCut, 0.3f}},
+     {{'d', 329, 68, kLButton | kControl}, {'u', 329, 68, kControl}},
+     edit(kVcfCut, 1),
+     {kVcfCut, 1.0f}},
+    {"ControlClickOnAKnobAtItsDefaultIsNoEdit",
+     {{kVcfCut, 1.0f}},
+     {{'d', 329, 68, kLButton | kControl}, {'u', 329, 68, kControl}},
+     {},
+     {kVcfCut, 1.0f}},
+    // The filter type's three bands, seven pixels each from y = 57.
+    {"SwitchStep",
+     {{kVcfType, 0.0f}},
+     {{'d', 375, 75, kLButton}, {'u', 375, 75, 0}},
+     edit(kVcfType, 1),
+     {kVcfType, 1.0f}},
+    {"SwitchDraggedAcrossItsBands",
+     {{kVcfType, 0.0f}},
+     {{'d', 375, 58, kLButton},
+      {'m', 375, 66, kLButton},
+      {'m', 375, 75, kLButton},
+      {'u', 375, 75, 0}},
+     edit(kVcfType, 2),
+     {kVcfType, 1.0f}},
+    {"ControlClickPutsASwitchToItsDefault",
+     {{kVcfType, 1.0f}},
+     {{'d', 375, 60, kLButton | kControl}, {'u', 375, 60, kControl}},
+     edit(kVcfType, 1),
+     {kVcfType, 0.0f}},
+    {"RetriggerSwitchTurnedOn",
+     {{kRetrigger, 0.0f}},
+     {{'d', 662, 270, kLButton}, {'u', 662, 270, 0}},
+     edit(kRetrigger, 1),
+     {kRetrigger, 1.0f}},
+    {"SelectorClickSteps",
+     {{kVco1Wave, 0.0f}},
+     {{'d', 30, 80, kLButton}, {'u', 30, 80, 0}},
+     edit(kVco1Wave, 1),
+     {kVco1Wave, 0.1f}},
+    {"SelectorRightClickStepsBack",
+     {{kFxMode, 0.0f}},
+     {{'d', 430, 134, kRButton}, {'u', 430, 134, 0}},
+     edit(kFxMode, 1),
+     {kFxMode, 1.0f}},
+    // The step button edits the selector's parameter, not its own tag.
+    {"StepButtonStepsItsSelector",
+     {{kVco2Wave, 0.0f}},
+     {{'d', 54, 163, kLButton}, {'u', 54, 163, 0}},
+     edit(kVco2Wave, 1),
+     {kVco2Wave, 0.1f}},
+    {"KeyEditsNoParameter", {}, {{'d', 60, 240, kLButton}, {'u', 60, 240, 0}}, {}, {-1, 0.0f}},
+    {"AboutScreenEditsNoParameter",
+     {},
+     {{'d', 100, 14, kLButton}, {'u', 100, 14, 0}, {'d', 400, 150, kLButton}, {'u', 400, 150, 0}},
+     {},
+     {-1, 0.0f}},
+    {"KnobModeButtonEditsNoParameter",
+     {},
+     {{'d', 194, 13, kLButton}, {'u', 194, 13, 0}},
+     {},
+     {-1, 0.0f}},
+};
+
+std::string caseName(const ::testing::TestParamInfo<GestureCase>& tested) {
+    return tested.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, EditGestureCases, ::testing::ValuesIn(kCases), caseName);
+
+// A drag on the cutoff knob, cut short by the host in each of the ways it can close the editor:
+// the end still arrives, once, before the host's call returns.
+enum class CutShort { kEditClose, kEditOpenAgain, kEffectClose };
+
+class DragCutShort : public EditGestures, public ::testing::WithParamInterface<CutShort> {};
+
+TEST_P(DragCutShort, EndsTheEditOnce) {
+    host.set(kVcfCut, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(open());
+    host.take();
+    ASSERT_NO_FATAL_FAILURE(play({{'d', 309, 68, kLButton}, {'m', 329, 48, kLButton}}));
+    switch (GetParam()) {
+        case CutShort::kEditClose:
+            host.dispatch(vst::effEditClose);
+            break;
+        case CutShort::kEditOpenAgain:
+            host.dispatch(vst::effEditOpen, 0, 0, kParent);
+            break;
+        case CutShort::kEffectClose:
+            host.close();
+            break;
+    }
+    EXPECT_EQ(host.take().calls, edit(kVcfCut, 2));
+    if (GetParam() == CutShort::kEffectClose) return;
+
+    // The next gesture in a window opened afresh is one of its own.
+    if (host.window() == nullptr) {
+        ASSERT_NO_FATAL_FAILURE(open());
+    }
+    ASSERT_NO_FATAL_FAILURE(play(
+        {{'d', 408, 68, kLButton | kAlt}, {'m', 408, 58, kLButton | kAlt}, {'u', 408, 58, kAlt}}));
+    host.dispatch(vst::effEditClose);
+    EXPECT_EQ(host.take().calls, edit(kVcfQ, 1));
+    EXPECT_NEAR(host.get(kVcfCut), 0.5f, 1e-6);
+}
+
+std::string cutName(const ::testing::TestParamInfo<CutShort>& tested) {
+    switch (tested.param) {
+        case CutShort::kEditClose:
+            return "EditClose";
+        case CutShort::kEditOpenAgain:
+            return "EditOpenAgain";
+        default:
+            return "EffectClose";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, DragCutShort,
+                         ::testing::Values(CutShort::kEditClose, CutShort::kEditOpenAgain,
+                                           CutShort::kEffectClose),
+                         cutName);
+
+}  // namespace
+}  // namespace zilvar::test
