@@ -1,5 +1,6 @@
 #include "plugin/ParameterConversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -35,6 +36,13 @@ int32_t samplesToMs(int32_t samples, double sampleRate) {
 
 int32_t saturatingSum(int32_t a, int32_t b) {
     return roundSaturating(static_cast<double>(a) + static_cast<double>(b));
+}
+
+// The knob's range, for the values the voice uses as a gain or as the swing of the cutoff:
+// nothing downstream bounds them, so a host value far outside 0..1 would scale the signal by
+// as much, up to overflow. What is stored and shown stays the value as sent.
+double withinKnob(double v) {
+    return std::clamp(v, 0.0, 1.0);
 }
 
 EngineChange toEngine(double realValue, int32_t intValue) {
@@ -160,7 +168,7 @@ EngineChange deriveParameter(DerivedParams& d, ParamId id, float value, double s
             return toVoice(v, 0);
         case kVcoBal:
             atomicStore(d.vcoBalance, value);
-            return toVoice(v, 0);
+            return toVoice(withinKnob(v), 0);
         case kMixType:
             atomicStore(d.mixType, roundSaturating(2.0 * v));
             return toVoice(0.0, atomicLoad(d.mixType));
@@ -178,7 +186,7 @@ EngineChange deriveParameter(DerivedParams& d, ParamId id, float value, double s
             return toVoice(0.0, roundSaturating(96.0 * v));
         case kEnvMod:
             atomicStore(d.envMod, value);
-            return toVoice(0.2 * v + 0.05, 0);
+            return toVoice(0.2 * withinKnob(v) + 0.05, 0);
         case kGlideTime: {
             const int32_t samples = timeSamples(5.0, 995.0, v, sr);
             atomicStore(d.glideSamples, samples);
@@ -193,7 +201,7 @@ EngineChange deriveParameter(DerivedParams& d, ParamId id, float value, double s
             return toVoice(0.0, roundSaturating(127.0 * v));
         case kAccLevel:
             atomicStore(d.accentLevel, value);
-            return toVoice(v, 0);
+            return toVoice(withinKnob(v), 0);
         case kDrive:
             atomicStore(d.drive, value);
             return toEngine(v + 1.0, 0);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "engine/ParamId.h"
 #include "tests/binary/PluginFixture.h"
 
 namespace zilvar::test {
@@ -27,6 +29,47 @@ TEST_F(PluginTest, HostValuesFarOutsideTheRangeStillGiveFiniteSound) {
         EXPECT_TRUE(allFinite(sound)) << value;
         plugin.sendMidi({{0, 0xB0, 123, 0}});
         plugin.renderMono(8192);
+    }
+}
+
+// The loudest sound of an accented, resonant line: a saw against a square through the 24db
+// filter, with `index` at `value`. Infinite when a sample is not finite.
+float loudestAccentedLine(int index, float value) {
+    HostState host;
+    Plugin plugin(pluginLibrary().entry("VSTPluginMain"), host);
+    plugin.set(kVco2Wave, 1.0f);
+    plugin.set(kVcfType, 0.5f);
+    plugin.set(kVcfCut, 0.8f);
+    plugin.set(kVcfQ, 1.0f);
+    plugin.set(kOutput, 1.0f);
+    plugin.set(index, value);
+    plugin.sendMidi({{0, 0x90, 36, 127}, {3000, 0x90, 40, 127}});
+    std::vector<float> left, right;
+    float loudest = 0.0f;
+    for (int block = 0; block < 60; ++block) {
+        plugin.render(left, right, 512);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            if (!std::isfinite(left[i]) || !std::isfinite(right[i]))
+                return std::numeric_limits<float>::infinity();
+            loudest = std::max({loudest, std::fabs(left[i]), std::fabs(right[i])});
+        }
+    }
+    return loudest;
+}
+
+// The balance, the envelope amount and the accent level scale the voice's signal or its cutoff
+// swing. Values far outside 0..1 are stored and shown as sent, but they sound no louder than
+// the knob's own ends: a host that sends one must not get a signal thousands of times full scale
+// or one that is not finite at all.
+TEST(PluginLevels, GainsOutsideTheKnobRangeSoundNoLouderThanItsEnds) {
+    const float max = std::numeric_limits<float>::max();
+    for (int index : {kVcoBal, kEnvMod, kAccLevel}) {
+        const float ends =
+            std::max(loudestAccentedLine(index, 0.0f), loudestAccentedLine(index, 1.0f));
+        ASSERT_TRUE(std::isfinite(ends)) << index;
+        for (float value : {-10.0f, 10.0f, -1e30f, 1e30f, -max, max}) {
+            EXPECT_LE(loudestAccentedLine(index, value), ends) << index << " at " << value;
+        }
     }
 }
 
