@@ -19,12 +19,12 @@ BackgroundAudio::BackgroundAudio(vst::AEffect& effect, int sampleRate, int block
     // Each loop ends with every note released, so that a slide never hangs across the seam.
     releaseHeldAt(events_, loopFrames_, loopFrames_ - 1);
 
-    const int inputs = std::max(0, effect.numInputs);
-    const int outputs = std::max(0, effect.numOutputs);
+    // At least one channel each, for a plug-in that looks at channel 0 whatever it declares.
+    const int inputs = std::max(1, effect.numInputs);
+    const int outputs = std::max(1, effect.numOutputs);
     buffer_.assign(static_cast<std::size_t>(inputs + outputs) * blockSize_, 0.0f);
-    // At least one slot each, for a plug-in that looks at channel 0 whatever it declares.
-    inputs_.assign(std::max(1, inputs), nullptr);
-    outputs_.assign(std::max(1, outputs), nullptr);
+    inputs_.assign(inputs, nullptr);
+    outputs_.assign(outputs, nullptr);
     for (int i = 0; i < inputs; ++i)
         inputs_[i] = buffer_.data() + i * blockSize_;
     for (int i = 0; i < outputs; ++i)
@@ -72,7 +72,8 @@ void BackgroundAudio::run() {
     using Clock = std::chrono::steady_clock;
     const bool replacing =
         (effect_.flags & vst::effFlagsCanReplacing) != 0 && effect_.processReplacing != nullptr;
-    const int outputs = std::max(0, effect_.numOutputs);
+    // The channels made at the start: a record may change its count while this thread runs.
+    const int outputs = static_cast<int>(outputs_.size());
     const Clock::time_point start = Clock::now();
     std::int64_t done = 0;
     std::int64_t loopFrame = 0;

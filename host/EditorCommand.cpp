@@ -179,7 +179,8 @@ int runEditor(const HostOptions& options, std::ostream& out, std::ostream& err) 
             err << "zilvar-host: \"" << name << "\" (" << options.library << ") has no editor\n";
             return false;
         }
-        return true;
+        // --audio plays it as render does, so it is refused for what render refuses.
+        return !options.audio || renderable(candidate, err);
     };
     LoadedPlugin loaded;
     if (!loadPlugin(options, bank, PluginStart{true, hasEditor}, loaded, err)) return kExitFailure;

@@ -22,9 +22,6 @@ namespace zilvar {
 
 namespace {
 
-// More channels than any instrument has; past this a record is more likely garbage than a plug-in.
-constexpr int kMaxChannels = 64;
-
 std::string decibels(double level) {
     if (level <= 0.0) return "-inf dBFS";
     char text[32];
@@ -118,17 +115,9 @@ int runRender(const HostOptions& options, std::ostream& out, std::ostream& err, 
         return kExitFailure;
     }
 
-    const auto renderable = [&err](HostedPlugin& candidate) {
-        const vst::AEffect& e = candidate.effect();
-        if (e.numOutputs < 1 || e.numOutputs > kMaxChannels || e.numInputs > kMaxChannels) {
-            err << "zilvar-host: cannot render a plug-in with " << e.numInputs << " inputs and "
-                << e.numOutputs << " outputs\n";
-            return false;
-        }
-        return true;
-    };
+    const auto playable = [&err](HostedPlugin& candidate) { return renderable(candidate, err); };
     LoadedPlugin loaded;
-    if (!loadPlugin(options, bank, PluginStart{true, renderable}, loaded, err)) {
+    if (!loadPlugin(options, bank, PluginStart{true, playable}, loaded, err)) {
         return kExitFailure;
     }
     HostedPlugin& plugin = *loaded.plugin;

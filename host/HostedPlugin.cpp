@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace zilvar {
@@ -51,6 +52,17 @@ std::unique_ptr<HostedPlugin> HostedPlugin::create(vst::EntryProc entry, const H
                       static_cast<unsigned>(effect->magic),
                       static_cast<unsigned>(vst::kEffectMagic));
         error = text;
+        return nullptr;
+    }
+    // Every later call goes through these; a record without them is refused before any call.
+    if (effect->dispatcher == nullptr) {
+        error = "the plug-in's record has no dispatcher";
+        return nullptr;
+    }
+    if (effect->numParams > 0 &&
+        (effect->getParameter == nullptr || effect->setParameter == nullptr)) {
+        error = "the plug-in's record claims " + std::to_string(effect->numParams) +
+                " parameters but has no getParameter or setParameter";
         return nullptr;
     }
     effect->user = host.get();

@@ -23,7 +23,8 @@ class HostedPlugin {
     static constexpr const char* kHostProduct = "zilvar-host";
 
     // Calls the entry point, checks the record and sends effOpen. Null with a message in error when
-    // the entry returns no record or one without the VST magic.
+    // the entry returns no record, one without the VST magic, without a dispatcher, or with
+    // parameters but no functions to get and set them.
     static std::unique_ptr<HostedPlugin> create(vst::EntryProc entry, const HostConfig& config,
                                                 std::string& error);
 

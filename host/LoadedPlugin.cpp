@@ -15,6 +15,16 @@ bool readBank(const HostOptions& options, std::optional<Bank>& bank, std::ostrea
     return true;
 }
 
+bool renderable(HostedPlugin& plugin, std::ostream& err) {
+    const vst::AEffect& e = plugin.effect();
+    if (e.numOutputs < 1 || e.numOutputs > kMaxChannels || e.numInputs > kMaxChannels) {
+        err << "zilvar-host: cannot render a plug-in with " << e.numInputs << " inputs and "
+            << e.numOutputs << " outputs\n";
+        return false;
+    }
+    return true;
+}
+
 bool loadPlugin(const HostOptions& options, const std::optional<Bank>& bank,
                 const PluginStart& start, LoadedPlugin& loaded, std::ostream& err) {
     std::string error;

@@ -23,6 +23,13 @@ struct LoadedPlugin {
 // False with the message on err.
 bool readBank(const HostOptions& options, std::optional<Bank>& bank, std::ostream& err);
 
+// More channels than any instrument has; past this a record is more likely garbage than a plug-in.
+inline constexpr int kMaxChannels = 64;
+
+// Whether the plug-in can be played: at least one output, at most kMaxChannels inputs and
+// outputs. False with the message on err.
+bool renderable(HostedPlugin& plugin, std::ostream& err);
+
 // How a command wants its instance started.
 struct PluginStart {
     bool resume = false;

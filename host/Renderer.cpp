@@ -14,15 +14,15 @@ Renderer::Renderer(vst::AEffect& effect, int blockSize)
       outputCount_(std::max(0, effect.numOutputs)),
       replacing_((effect.flags & vst::effFlagsCanReplacing) != 0 &&
                  effect.processReplacing != nullptr),
-      inputBuffer_(static_cast<std::size_t>(inputCount_) * blockSize_),
-      outputBuffer_(static_cast<std::size_t>(outputCount_) * blockSize_) {
-    // At least one slot each, so that a plug-in that peeks at channel 0 finds a buffer.
+      // At least one channel each, so that a plug-in that peeks at channel 0 finds a buffer.
+      inputBuffer_(static_cast<std::size_t>(std::max(1, inputCount_)) * blockSize_),
+      outputBuffer_(static_cast<std::size_t>(std::max(1, outputCount_)) * blockSize_) {
     inputs_.assign(std::max(1, inputCount_), nullptr);
     outputs_.assign(std::max(1, outputCount_), nullptr);
-    for (int i = 0; i < inputCount_; ++i) {
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
         inputs_[i] = inputBuffer_.data() + i * blockSize_;
     }
-    for (int i = 0; i < outputCount_; ++i) {
+    for (std::size_t i = 0; i < outputs_.size(); ++i) {
         outputs_[i] = outputBuffer_.data() + i * blockSize_;
     }
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "tests/host/HostProcess.h"
 #include "tests/host/MidiBuilder.h"
 
@@ -84,6 +87,57 @@ TEST(HostProgram, LibraryAndFileFailuresAreReported) {
         EXPECT_EQ(run.exitCode, 1) << c.args[1];
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args[1] << "\n" << run.err;
     }
+}
+
+// Plug-ins that break the rules get a message, never a crash; the fixture picks its fault from
+// ZILVAR_HOSTILE.
+TEST(HostProgram, PluginsThatBreakTheRulesAreRefusedWithAMessage) {
+    TempDir dir;
+    const std::string out = dir.file("out.wav");
+    struct Case {
+        const char* mode;
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no-dispatcher", {"info", ZILVAR_HOSTILE}, "the plug-in's record has no dispatcher"},
+        {"no-parameters",
+         {"render", ZILVAR_HOSTILE, "--out", out, "--set", "Level=0.3"},
+         "the plug-in's record claims 1 parameters but has no getParameter or setParameter"},
+        {"outputs=0",
+         {"editor", ZILVAR_HOSTILE, "--audio", "--seconds", "0.1"},
+         "cannot render a plug-in with 0 inputs and 0 outputs"},
+        {"outputs=1073741824",
+         {"editor", ZILVAR_HOSTILE, "--audio", "--seconds", "0.1"},
+         "cannot render a plug-in with 0 inputs and 1073741824 outputs"},
+    };
+    for (const Case& c : cases) {
+        setenv("ZILVAR_HOSTILE", c.mode, 1);
+        const HostRun run = runHost(c.args);
+        unsetenv("ZILVAR_HOSTILE");
+        EXPECT_EQ(run.exitCode, 1) << c.mode << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.mode << "\n" << run.err;
+        EXPECT_EQ(run.out, "") << c.mode;
+        EXPECT_FALSE(testing::readWav(out).ok) << c.mode;
+    }
+}
+
+// An instrument declares no inputs but reads input 0 all the same, as effects turned
+// instruments do: it finds silence there, not a null pointer.
+TEST(HostProgram, APluginThatDeclaresNoInputsStillFindsSilenceOnInputZero) {
+    TempDir dir;
+    const std::string out = dir.file("out.wav");
+    setenv("ZILVAR_HOSTILE", "reads-input", 1);
+    const HostRun run = runHost({"render", ZILVAR_HOSTILE, "--out", out, "--seconds", "0.1",
+                                 "--tail", "0", "--set", "Level=0.25"});
+    unsetenv("ZILVAR_HOSTILE");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const testing::Wav wav = testing::readWav(out);
+    ASSERT_TRUE(wav.ok);
+    ASSERT_EQ(wav.frames(), 4410);
+    EXPECT_EQ(wav.channels, 1);
+    EXPECT_TRUE(
+        std::all_of(wav.samples.begin(), wav.samples.end(), [](float x) { return x == 0.25f; }));
 }
 
 TEST(HostProgram, InfoFallsBackToMainAndToCurrentProgramNames) {
