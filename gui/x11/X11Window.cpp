@@ -22,6 +22,8 @@ namespace {
 constexpr long kEventMask =
     ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | StructureNotifyMask;
 
+constexpr int kAnyButton = kLButton | kMButton | kRButton;
+
 int heldBits(unsigned int state) {
     int bits = 0;
     if (state & Button1Mask) bits |= kLButton;
@@ -101,6 +103,10 @@ class X11Window final : public NativeWindow {
     bool lost_ = false;
     // The connection broke (the server went away): nothing more is sent at all.
     bool disconnected_ = false;
+    // The buttons the client was last told are held, and where the pointer was then.
+    int held_ = 0;
+    int lastX_ = 0;
+    int lastY_ = 0;
 };
 
 bool X11Window::open(Window parent) {
@@ -189,16 +195,28 @@ void X11Window::dispatch(XEvent& event) {
             const int bit = buttonBit(event.xbutton.button);
             if (bit != 0) {
                 // The state is the one from before the press.
-                client_.mouseDown(event.xbutton.x, event.xbutton.y,
-                                  heldBits(event.xbutton.state) | bit);
+                const int before = heldBits(event.xbutton.state);
+                if (held_ != 0 && (before & kAnyButton) == 0) {
+                    // The client still follows a drag whose release went elsewhere: the window
+                    // stopped being viewable mid-drag, which ends the server's grab. That drag
+                    // ends where it was last seen before this press begins a new one.
+                    client_.mouseUp(lastX_, lastY_, before);
+                }
+                held_ = (before | bit) & kAnyButton;
+                lastX_ = event.xbutton.x;
+                lastY_ = event.xbutton.y;
+                client_.mouseDown(lastX_, lastY_, before | bit);
             }
             break;
         }
         case ButtonRelease: {
             const int bit = buttonBit(event.xbutton.button);
             if (bit != 0) {
-                client_.mouseUp(event.xbutton.x, event.xbutton.y,
-                                heldBits(event.xbutton.state) & ~bit);
+                const int after = heldBits(event.xbutton.state) & ~bit;
+                held_ = after & kAnyButton;
+                lastX_ = event.xbutton.x;
+                lastY_ = event.xbutton.y;
+                client_.mouseUp(lastX_, lastY_, after);
             }
             break;
         }
@@ -211,7 +229,9 @@ void X11Window::dispatch(XEvent& event) {
                 if (next.type != MotionNotify || next.xmotion.state != event.xmotion.state) break;
                 XNextEvent(display_, &event);
             }
-            client_.mouseMoved(event.xmotion.x, event.xmotion.y, heldBits(event.xmotion.state));
+            lastX_ = event.xmotion.x;
+            lastY_ = event.xmotion.y;
+            client_.mouseMoved(lastX_, lastY_, heldBits(event.xmotion.state));
             break;
         case DestroyNotify:
             if (event.xdestroywindow.window == window_) lost_ = true;

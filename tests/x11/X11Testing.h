@@ -154,6 +154,22 @@ struct HostWindow {
 
     void* handle() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
 
+    // Hides or shows the window, as a host toggles a floating plug-in window, and waits until
+    // the server has done it.
+    void setMapped(bool mapped) {
+        if (mapped) {
+            XMapWindow(display, window);
+        } else {
+            XUnmapWindow(display, window);
+        }
+        XSync(display, False);
+        waitFor([&] {
+            XWindowAttributes a{};
+            XGetWindowAttributes(display, window, &a);
+            return (a.map_state == IsViewable) == mapped;
+        });
+    }
+
     // Where a point of a window is on the screen, for pointing at it.
     void rootPosition(Window of, int x, int y, int& rootX, int& rootY) const {
         Window unused = 0;

@@ -9,11 +9,19 @@
 
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "gui/WindowClient.h"
 #include "tests/support/BufferClient.h"
 #include "tests/x11/X11Testing.h"
+
+namespace zilvar::test {
+inline void PrintTo(const MouseCall& call, std::ostream* out) {
+    *out << call.kind << ' ' << call.x << ',' << call.y << " buttons " << call.buttons;
+}
+}  // namespace zilvar::test
 
 namespace zilvar::gui {
 namespace {
@@ -197,6 +205,35 @@ TEST_F(X11WindowTest, AReleaseReportsTheButtonsStillHeld) {
     EXPECT_EQ(client.calls[2].buttons, kLButton);
     EXPECT_EQ(client.calls[3].kind, 'u');
     EXPECT_EQ(client.calls[3].buttons, 0);
+}
+
+// The host hides its window mid-drag: the server ends the drag's grab with it, and the release
+// goes to whatever is under the pointer by then. The window shown again, its next press begins a
+// gesture of its own, and the client first hears the lost drag end where it was last seen.
+TEST_F(X11WindowTest, APressAfterADragLostItsReleaseEndsThatDragFirst) {
+    Display* d = host.display;
+    int rootX = 0, rootY = 0;
+    host.rootPosition(child, 20, 20, rootX, rootY);
+    XTestFakeMotionEvent(d, -1, rootX, rootY, 0);
+    XTestFakeButtonEvent(d, Button1, True, 0);
+    XTestFakeMotionEvent(d, -1, rootX + 10, rootY + 5, 0);
+    pumpUntilCalls(2);
+    host.setMapped(false);
+    XTestFakeButtonEvent(d, Button1, False, 0);
+    XSync(d, False);
+    window->pump();
+    host.setMapped(true);
+    host.rootPosition(child, 50, 60, rootX, rootY);
+    XTestFakeMotionEvent(d, -1, rootX, rootY, 0);
+    XTestFakeButtonEvent(d, Button1, True, 0);
+    XTestFakeButtonEvent(d, Button1, False, 0);
+    pumpUntilCalls(5);
+    const std::vector<MouseCall> expected = {{'d', 20, 20, kLButton},
+                                             {'m', 30, 25, kLButton},
+                                             {'u', 30, 25, 0},
+                                             {'d', 50, 60, kLButton},
+                                             {'u', 50, 60, 0}};
+    EXPECT_EQ(client.calls, expected);
 }
 
 TEST_F(X11WindowTest, TheWheelIsNotAClick) {

@@ -23,6 +23,7 @@
 #include "host/Renderer.h"
 #include "platform/Resources.h"
 #include "plugin/SynthPlugin.h"
+#include "tests/editor/GestureHost.h"
 #include "tests/engine/SignalAnalysis.h"
 #include "tests/support/HeadlessPanel.h"
 #include "tests/x11/X11Testing.h"
@@ -259,6 +260,122 @@ TEST_F(ZilvarWindowTest, AnAutomationSweepIsDrawnOnceAtTheNextIdle) {
     EXPECT_TRUE(
         waitFor([&] { return shows(headlessPanel(parameters()), kPanel); }, [&] { idle(); }));
     EXPECT_EQ(putImageCalls.load(), drawn + 1);
+}
+
+// The user's edits with the real pointer, as the host callback hears of them: begin (43), the
+// changes (0), end (44), each with its parameter.
+class ZilvarGestureTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(host.display, nullptr) << "no X server at DISPLAY";
+        ASSERT_TRUE(plugin.loaded());
+        ASSERT_EQ(plugin.dispatch(vst::effEditOpen, 0, 0, host.handle()), 1);
+        const auto children = childrenOf(host.display, host.window);
+        ASSERT_EQ(children.size(), 1u);
+        editorWindow = children[0];
+        idle();
+    }
+    void TearDown() override { plugin.dispatch(vst::effEditClose); }
+
+    void idle() { plugin.dispatch(vst::effEditIdle); }
+    void pointAt(int x, int y) {
+        int rootX = 0, rootY = 0;
+        host.rootPosition(editorWindow, x, y, rootX, rootY);
+        XTestFakeMotionEvent(host.display, -1, rootX, rootY, 0);
+    }
+    void button(bool down) {
+        XTestFakeButtonEvent(host.display, Button1, down ? True : False, 0);
+        XSync(host.display, False);
+    }
+    // Idles until the host has heard of `calls` calls in all.
+    bool heard(std::size_t calls) {
+        return waitFor([&] { return log.calls.size() >= calls; },
+                       [&] {
+                           idle();
+                           const test::EditLog more = plugin.take();
+                           log.calls.insert(log.calls.end(), more.calls.begin(), more.calls.end());
+                       });
+    }
+
+    // Clear of the screen's edges, so that the pointer can go past the window's.
+    HostWindow host{20, 120, kPanelWidth, kPanelHeight};
+    test::GestureHost plugin{ZILVAR_PLUGIN_PATH};
+    Window editorWindow = 0;
+    test::EditLog log;
+};
+
+// Every call between the first and the last, all of one parameter.
+::testing::AssertionResult isOneEdit(const std::vector<test::EditCall>& calls, int index) {
+    if (calls.size() < 3) return ::testing::AssertionFailure() << calls.size() << " calls";
+    if (calls.front() != test::EditCall{vst::audioMasterBeginEdit, index} ||
+        calls.back() != test::EditCall{vst::audioMasterEndEdit, index}) {
+        return ::testing::AssertionFailure() << "from " << calls.front() << " to " << calls.back();
+    }
+    for (std::size_t i = 1; i + 1 < calls.size(); ++i) {
+        if (calls[i] != test::EditCall{vst::audioMasterAutomate, index})
+            return ::testing::AssertionFailure() << "call " << i << ": " << calls[i];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Alt and a press on the resonance knob, 72 pixels up, a release.
+TEST_F(ZilvarGestureTest, ADragIsOneEditFromPressToRelease) {
+    plugin.set(kVcfQ, 0.0f);
+    idle();
+    const KeyCode alt = XKeysymToKeycode(host.display, XK_Alt_L);
+    ASSERT_NE(alt, 0);
+    pointAt(408, 68);
+    XTestFakeKeyEvent(host.display, alt, True, 0);
+    button(true);
+    ASSERT_TRUE(heard(1));
+    EXPECT_EQ(log.calls.front(), (test::EditCall{vst::audioMasterBeginEdit, kVcfQ}));
+    for (int step = 1; step <= 12; ++step) {
+        pointAt(408, 68 - 6 * step);
+        XSync(host.display, False);
+        idle();
+    }
+    ASSERT_TRUE(heard(2));
+    EXPECT_EQ(log.calls.back().opcode, vst::audioMasterAutomate) << "no change before the release";
+    button(false);
+    XTestFakeKeyEvent(host.display, alt, False, 0);
+    XSync(host.display, False);
+    ASSERT_TRUE(waitFor(
+        [&] { return !log.calls.empty() && log.calls.back().opcode == vst::audioMasterEndEdit; },
+        [&] { heard(log.calls.size() + 1); }));
+    EXPECT_TRUE(isOneEdit(log.calls, kVcfQ));
+    EXPECT_NEAR(plugin.get(kVcfQ), 0.72f, 1e-6);
+}
+
+// The host hides its window mid-drag, which ends the server's grab: the release goes elsewhere.
+// Shown again, a click on a wave legend steps that selector, and the knob's edit ends first.
+TEST_F(ZilvarGestureTest, ADragWhoseReleaseWasLostEndsBeforeTheNextEdit) {
+    plugin.set(kVcfCut, 0.0f);
+    plugin.set(kVco1Wave, 0.0f);
+    idle();
+    const KeyCode alt = XKeysymToKeycode(host.display, XK_Alt_L);
+    ASSERT_NE(alt, 0);
+    pointAt(329, 68);
+    XTestFakeKeyEvent(host.display, alt, True, 0);
+    button(true);
+    pointAt(329, 48);
+    XSync(host.display, False);
+    ASSERT_TRUE(heard(2));
+    host.setMapped(false);
+    button(false);
+    XTestFakeKeyEvent(host.display, alt, False, 0);
+    idle();
+    host.setMapped(true);
+    idle();
+    pointAt(30, 80);
+    button(true);
+    button(false);
+    ASSERT_TRUE(heard(6));
+    const std::vector<test::EditCall> knob(log.calls.begin(), log.calls.end() - 3);
+    const std::vector<test::EditCall> selector(log.calls.end() - 3, log.calls.end());
+    EXPECT_TRUE(isOneEdit(knob, kVcfCut));
+    EXPECT_TRUE(isOneEdit(selector, kVco1Wave));
+    EXPECT_NEAR(plugin.get(kVcfCut), 0.2f, 1e-6);
+    EXPECT_NEAR(plugin.get(kVco1Wave), 0.1f, 1e-6);
 }
 
 // The decoded pictures belong to the editor, made with it; opening and closing its window only
