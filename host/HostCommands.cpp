@@ -125,7 +125,7 @@ int runRender(const HostOptions& options, std::ostream& out, std::ostream& err, 
     if (!applySettings(plugin, options, err)) return kExitUsage;
 
     std::string error;
-    auto wav = WavWriter::create(options.outPath, rate, e.numOutputs, error);
+    auto wav = WavWriter::create(options.outPath, rate, e.numOutputs, plan.totalFrames, error);
     if (!wav) {
         err << "zilvar-host: " << error << "\n";
         return kExitFailure;

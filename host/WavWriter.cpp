@@ -8,10 +8,20 @@ namespace {
 // Blocks are gathered into writes of this many frames: one system call per block would cost a
 // light plug-in's render more than the plug-in itself.
 constexpr std::size_t kBufferFrames = 16384;
+// The RIFF sizes are 32-bit; what the samples may take leaves room for every chunk the header
+// holds (format, fact, a peak per channel).
+constexpr std::int64_t kMaxSampleBytes = 0xFFFFFFFFLL - 4096;
 }  // namespace
 
 std::unique_ptr<WavWriter> WavWriter::create(const std::string& path, int sampleRate, int channels,
-                                             std::string& error) {
+                                             std::int64_t frames, std::string& error) {
+    const std::int64_t sampleBytes = frames * channels * static_cast<std::int64_t>(sizeof(float));
+    if (sampleBytes > kMaxSampleBytes) {
+        error = "cannot write " + path + ": " + std::to_string(frames) + " frames of " +
+                std::to_string(channels) + " channels take " + std::to_string(sampleBytes) +
+                " bytes, more than a WAV file holds (4 GiB)";
+        return nullptr;
+    }
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;

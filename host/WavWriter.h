@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,9 +11,10 @@ namespace zilvar {
 // gathered into large writes.
 class WavWriter {
   public:
-    // Null with a message in error when the file cannot be created.
+    // For `frames` frames at most. Null with a message in error when the file cannot be created,
+    // or when that many frames would not fit the 32-bit sizes of a WAV file.
     static std::unique_ptr<WavWriter> create(const std::string& path, int sampleRate, int channels,
-                                             std::string& error);
+                                             std::int64_t frames, std::string& error);
     ~WavWriter();  // closes the file if close() was not called
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;

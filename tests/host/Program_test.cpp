@@ -140,6 +140,23 @@ TEST(HostProgram, APluginThatDeclaresNoInputsStillFindsSilenceOnInputZero) {
         std::all_of(wav.samples.begin(), wav.samples.end(), [](float x) { return x == 0.25f; }));
 }
 
+// A WAV file's sizes are 32-bit: 1500 s of two channels at 384000 Hz would take 4608000000
+// bytes of samples and wrap its header round, a file that reads back as a fraction of itself. It
+// is refused before anything is rendered.
+TEST(HostProgram, ARenderTooLargeForAWavFileIsRefusedUnwritten) {
+    TempDir dir;
+    const std::string out = dir.file("out.wav");
+    const HostRun large = runHost(
+        {"render", kSynth, "--out", out, "--rate", "384000", "--seconds", "1500", "--tail", "0"});
+    EXPECT_EQ(large.exitCode, 1);
+    EXPECT_NE(large.err.find("576000000 frames of 2 channels take 4608000000 bytes, more than a "
+                             "WAV file holds"),
+              std::string::npos)
+        << large.err;
+    EXPECT_EQ(large.out, "");
+    EXPECT_FALSE(testing::readWav(out).ok);
+}
+
 TEST(HostProgram, InfoFallsBackToMainAndToCurrentProgramNames) {
     const HostRun run = runHost({"info", kSynth});
     ASSERT_EQ(run.exitCode, 0) << run.err;
