@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -262,6 +264,36 @@ INSTANTIATE_TEST_SUITE_P(Host, DragCutShort,
                          ::testing::Values(CutShort::kEditClose, CutShort::kEditOpenAgain,
                                            CutShort::kEffectClose),
                          cutName);
+
+// A key held down when the host closes the editor is let go with the window: its note stops
+// rather than sounding until the next note comes. Oscillator 1 alone on the sine, the filter open.
+TEST_F(EditGestures, AKeyHeldWhenTheEditorClosesLetsItsNoteGo) {
+    vst::AEffect* effect = host.record();
+    effect->dispatcher(effect, vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    host.dispatch(vst::effSetBlockSize, 0, 512);
+    host.dispatch(vst::effMainsChanged, 0, 1);
+    host.set(kVco1Wave, 1.0f);
+    host.set(kVcoBal, 0.0f);
+    host.set(kVcfCut, 1.0f);
+    const auto peakOf = [&](int frames) {
+        std::vector<float> left(512), right(512);
+        float* outputs[2] = {left.data(), right.data()};
+        float peak = 0.0f;
+        for (int done = 0; done < frames; done += 512) {
+            effect->processReplacing(effect, nullptr, outputs, 512);
+            for (const float sample : left)
+                peak = std::max(peak, std::abs(sample));
+        }
+        return peak;
+    };
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(play({{'d', 60, 240, kLButton}}));
+    EXPECT_GT(peakOf(4096), 0.01f) << "the key plays nothing";
+    host.dispatch(vst::effEditClose);
+    peakOf(22016);
+    EXPECT_LT(peakOf(22016), 0.001f) << "the note hangs on";
+    host.dispatch(vst::effMainsChanged, 0, 0);
+}
 
 }  // namespace
 }  // namespace zilvar::test

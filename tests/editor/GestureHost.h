@@ -73,6 +73,7 @@ class GestureHost {
     GestureHost& operator=(const GestureHost&) = delete;
 
     bool loaded() const { return effect != nullptr; }
+    vst::AEffect* record() const { return effect; }
     // effClose: the plug-in is gone afterwards, its log stays.
     void close() {
         if (effect != nullptr) dispatch(vst::effClose);
