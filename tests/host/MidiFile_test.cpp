@@ -19,6 +19,7 @@ TEST(MidiFile, TempoChangesAreFoldedIntoSeconds) {
         .event(0, {0x90, 45, 100})
         .event(96, {0x80, 45, 0})
         .tempo(0, 250000)
+        .tempo(0, 0)  // would stop time: ignored
         .event(96, {0x90, 47, 90})
         .end(96);
     const MidiReadResult r = parseMidiFile(midiFile(0, 96, {track}));
@@ -135,6 +136,11 @@ TEST(MidiFile, MalformedFilesAreRefusedWithAReason) {
         out.insert(out.end(), body.begin(), body.end());
         return out;
     };
+    // Each track starts without a running status, whatever the one before it ended with.
+    MidiTrack first;
+    first.event(0, {0x90, 60, 100}).end(0);
+    MidiTrack second;
+    second.event(0, {62, 100}).end(0);
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -152,6 +158,8 @@ TEST(MidiFile, MalformedFilesAreRefusedWithAReason) {
          {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 1, 0, 0},
          "runs past the end"},
         {"data byte first", withTrack({0x00, 0x3C, 0x40}), "no status byte"},
+        {"running status from the track before", midiFile(1, 96, {first, second}),
+         "no status byte"},
         {"system status byte", withTrack({0x00, 0xF4}), "unexpected status byte 0xF4"},
         {"status in data", withTrack({0x00, 0x90, 0x3C, 0x90}), "bad data byte 0x90"},
         {"five-byte delta", withTrack({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 1, 1}), "delta time"},
