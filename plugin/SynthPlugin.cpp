@@ -52,7 +52,7 @@ constexpr ParamId kControllerParams[SynthPlugin::kNumMappedControllers] = {
 
 constexpr int kControllerOutput = 7;
 constexpr int kControllerAllNotesOff = 123;
-constexpr int kHighestNote = 96;
+constexpr int kHighestNote = SynthPlugin::kNumNotes - 1;
 
 // Conversion toward zero to a 32-bit integer; a rate that cannot be one (NaN, beyond the range)
 // counts as 0, which leaves the engine as it is.
@@ -274,7 +274,23 @@ void SynthPlugin::dropWaitingNotes() {
     }
     engine.current = TimedEvent{};
     engine.waited = 0;
+    owedNoteOffs.fill(false);
+    noteOffsOwed = false;
     takeEditorEvents(false);
+}
+
+void SynthPlugin::queueOwedNoteOffs() {
+    if (!noteOffsOwed) return;
+    bool stillOwed = false;
+    for (int note = 0; note < kNumNotes; ++note) {
+        if (!owedNoteOffs[note]) continue;
+        if (engine.addEvent(TimedEvent::kNoteOff, note, 0.0, 0, 0)) {
+            owedNoteOffs[note] = false;
+        } else {
+            stillOwed = true;
+        }
+    }
+    noteOffsOwed = stillOwed;
 }
 
 void SynthPlugin::takeEditorEvents(bool play) {
@@ -338,6 +354,9 @@ void SynthPlugin::render(float** outputs, int32 sampleFrames) {
         } else if (sampleFrames > 0) {
             engine.renderBlock(outputs[0], outputs[1], 0, sampleFrames);
         }
+        // The block has taken its events out of the queue; a host need not send events with
+        // the next one.
+        queueOwedNoteOffs();
     } else {
         takeEditorEvents(false);
         silence();
@@ -361,6 +380,8 @@ vst::int32 SynthPlugin::processEvents(vst::VstEvents* events) {
     // Notes that arrive while the engine cannot play them are dropped rather than queued: they
     // would sound, note-offs lost, once it can.
     const bool queueNotes = engineReady.load();
+    // Ahead of this block's events, which come after them.
+    if (queueNotes) queueOwedNoteOffs();
     const int32 lastFrame = lastFrameOfBlock();
     // The record declares two pointers; the host allocates as many as numEvents.
     vst::VstEvent* const* list = events->events;
@@ -374,9 +395,12 @@ vst::int32 SynthPlugin::processEvents(vst::VstEvents* events) {
         if (kind == 0x80 || kind == 0x90) {
             if (data1 > kHighestNote) continue;
             const bool noteOn = kind == 0x90 && data2 != 0;
-            if (queueNotes) {
-                engine.addEvent(noteOn ? TimedEvent::kNoteOn : TimedEvent::kNoteOff, data1, 0.0,
-                                data2, std::clamp(midi->deltaFrames, 0, lastFrame));
+            if (queueNotes &&
+                !engine.addEvent(noteOn ? TimedEvent::kNoteOn : TimedEvent::kNoteOff, data1, 0.0,
+                                 data2, std::clamp(midi->deltaFrames, 0, lastFrame)) &&
+                !noteOn) {
+                owedNoteOffs[data1] = true;
+                noteOffsOwed = true;
             }
             notifyKey(data1, noteOn);
         } else if (kind == 0xB0) {

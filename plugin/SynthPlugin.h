@@ -36,6 +36,8 @@ class SynthPlugin : public AudioEffectX {
     static constexpr int32 kUniqueId = vst::fourCharCode("ZvB1");
     static constexpr int32 kFirstMappedController = 75;
     static constexpr int32 kNumMappedControllers = 23;
+    // MIDI notes 0..96 play; higher ones are ignored.
+    static constexpr int kNumNotes = 97;
 
     explicit SynthPlugin(vst::HostCallback host);
     ~SynthPlugin() override;
@@ -91,6 +93,8 @@ class SynthPlugin : public AudioEffectX {
     // Audio thread: what setSampleRate's refusal left waiting must never sound later.
     void dropWaitingNotes();
     void takeEditorEvents(bool play);
+    // Audio thread: the note-offs that a full queue refused go in once it has room again.
+    void queueOwedNoteOffs();
     void noteBlockLength(int32 sampleFrames);
     // The last frame an event of the coming block can name.
     int32 lastFrameOfBlock() const;
@@ -120,6 +124,10 @@ class SynthPlugin : public AudioEffectX {
     // Set when a rate is refused: the notes queued until then are dropped by the audio thread.
     std::atomic<bool> notesStale{false};
     std::atomic<int32> largestBlock{0};
+    // Audio thread only. A note-off dropped for want of room would leave its note sounding
+    // for ever; it is owed instead, and goes in at the next block's start.
+    std::array<bool, kNumNotes> owedNoteOffs{};
+    bool noteOffsOwed = false;
 };
 
 // The entry point's work: ask the host for its version, create the plug-in, hand out its record.

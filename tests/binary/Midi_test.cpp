@@ -121,5 +121,41 @@ TEST_F(PluginTest, AllNotesOffReleasesFromTheFirstFrameOfItsBlock) {
     EXPECT_LT(releasedLevel, 0.97 * heldLevel);
 }
 
+// More note events in one block than the engine's queue holds (512): a host that resets every
+// note of every channel when the transport stops, or a dense passage rendered offline in long
+// blocks. Note-ons that find no room are dropped; note-offs must still arrive, or the note they
+// end sounds for ever.
+TEST_F(PluginTest, NoteOffsBeyondAFullQueueStillEndTheirNotes) {
+    const auto note = [](int number) { return static_cast<unsigned char>(number); };
+    std::vector<Plugin::Midi> resetOnStop;
+    for (int n = 0; n < 128; ++n) {
+        for (int channel = 0; channel < 16; ++channel)
+            resetOnStop.push_back({0, static_cast<unsigned char>(0x80 | channel), note(n), 0});
+    }
+    std::vector<Plugin::Midi> densePassage;
+    for (int k = 0; k < 300; ++k) {
+        densePassage.push_back({k * 8, 0x90, note(30 + k % 40), 100});
+        densePassage.push_back({k * 8 + 4, 0x80, note(30 + k % 40), 0});
+    }
+    const struct {
+        const char* name;
+        bool heldBefore;
+        const std::vector<Plugin::Midi>& events;
+    } cases[] = {{"reset on stop", true, resetOnStop}, {"dense passage", false, densePassage}};
+    for (const auto& c : cases) {
+        HostState otherHost;
+        Plugin fresh(pluginLibrary().entry("VSTPluginMain"), otherHost);
+        fresh.dispatch(vst::effSetBlockSize, 0, 4096);
+        if (c.heldBefore) {
+            fresh.sendMidi({{0, 0x90, 60, 100}});  // its first note-off is event 960
+            fresh.renderMono(4096, 4096);
+        }
+        fresh.sendMidi(c.events);
+        // A 100 ms release is long over after a second.
+        const std::vector<float> after = fresh.renderMono(44100, 4096);
+        EXPECT_LT(tailLevel(after), 1e-4) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace zilvar::test
