@@ -1,5 +1,6 @@
 #include "host/HostedPlugin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,14 +20,8 @@ constexpr std::size_t kStringBufferSize = 512;
 // What this host does that a plug-in may ask about.
 constexpr std::string_view kHostCanDo[] = {"sendVstEvents", "sendVstMidiEvent"};
 
-std::string cleanText(char (&buffer)[kStringBufferSize]) {
-    buffer[kStringBufferSize - 1] = '\0';
-    std::string text(buffer);
-    for (char& c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) c = '?';
-    }
-    return text;
+std::string cleanText(const char (&buffer)[kStringBufferSize]) {
+    return printableText(buffer, kStringBufferSize - 1);
 }
 
 void copyText(void* ptr, const char* text, std::size_t size) {
@@ -35,6 +30,15 @@ void copyText(void* ptr, const char* text, std::size_t size) {
 }
 
 }  // namespace
+
+std::string printableText(const char* text, std::size_t size) {
+    std::string out(text, std::find(text, text + size, '\0'));
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) c = '?';
+    }
+    return out;
+}
 
 std::unique_ptr<HostedPlugin> HostedPlugin::create(vst::EntryProc entry, const HostConfig& config,
                                                    std::string& error) {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
 #include "vst/VstAbi.h"
 
 namespace zilvar {
+
+// A plug-in's text from a buffer of `size` bytes: up to the first NUL or the end of the buffer,
+// control characters replaced so that they cannot upset a terminal.
+std::string printableText(const char* text, std::size_t size);
 
 // What the host tells a plug-in about itself when asked.
 struct HostConfig {

@@ -138,8 +138,8 @@ void printInfo(HostedPlugin& plugin, const std::string& libraryPath, const char*
     for (int i = 0; i < std::min(e.numOutputs, kMaxListed); ++i) {
         vst::VstPinProperties pin{};
         if (plugin.dispatch(vst::effGetOutputProperties, i, 0, &pin) != 0) {
-            pin.label[sizeof(pin.label) - 1] = '\0';
-            out << format("  %3d  \"%s\"", i, pin.label) << pinFlags(pin.flags) << "\n";
+            out << format("  %3d  \"", i) << printableText(pin.label, sizeof(pin.label) - 1) << "\""
+                << pinFlags(pin.flags) << "\n";
         } else {
             out << format("  %3d  (no properties)\n", i);
         }

@@ -122,6 +122,13 @@ TEST(HostProgram, PluginsThatBreakTheRulesAreRefusedWithAMessage) {
     }
 }
 
+// What a plug-in names its outputs reaches the terminal without its control characters.
+TEST(HostProgram, InfoShowsOutputLabelsWithoutControlCharacters) {
+    const HostRun run = runHost({"info", ZILVAR_HOSTILE});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("    0  \"?[2JOut?\"\n"), std::string::npos) << run.out;
+}
+
 // An instrument declares no inputs but reads input 0 all the same, as effects turned
 // instruments do: it finds silence there, not a null pointer.
 TEST(HostProgram, APluginThatDeclaresNoInputsStillFindsSilenceOnInputZero) {

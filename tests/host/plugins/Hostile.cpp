@@ -4,6 +4,7 @@
 //   no-parameters      the record has neither getParameter nor setParameter
 //   reads-input        declares no inputs, yet reads input 0 and plays it beside parameter 0
 //   outputs=N          declares N outputs and has an editor (that it never opens)
+// In every mode its outputs are labelled with terminal escapes.
 // Without it the instrument is well behaved: two outputs, each carrying parameter 0.
 
 #include <cstdio>
@@ -32,6 +33,11 @@ vst::intptr dispatcher(vst::AEffect* e, vst::int32 opcode, vst::int32, vst::intp
         case vst::effGetEffectName:
             std::snprintf(static_cast<char*>(ptr), 32, "Hostile");
             return 1;
+        case vst::effGetOutputProperties: {
+            auto* pin = static_cast<vst::VstPinProperties*>(ptr);
+            std::snprintf(pin->label, sizeof(pin->label), "\x1b[2JOut\a");
+            return 1;
+        }
         case vst::effGetParamName:
             std::snprintf(static_cast<char*>(ptr), 8, "Level");
             return 0;
