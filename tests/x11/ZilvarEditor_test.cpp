@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -287,14 +288,23 @@ class ZilvarGestureTest : public ::testing::Test {
         XTestFakeButtonEvent(host.display, Button1, down ? True : False, 0);
         XSync(host.display, False);
     }
+    // Alt held makes a knob's drag linear: the press alone changes nothing.
+    void alt(bool down) {
+        const KeyCode key = XKeysymToKeycode(host.display, XK_Alt_L);
+        ASSERT_NE(key, 0);
+        XTestFakeKeyEvent(host.display, key, down ? True : False, 0);
+        XSync(host.display, False);
+    }
     // Idles until the host has heard of `calls` calls in all.
     bool heard(std::size_t calls) {
-        return waitFor([&] { return log.calls.size() >= calls; },
-                       [&] {
-                           idle();
-                           const test::EditLog more = plugin.take();
-                           log.calls.insert(log.calls.end(), more.calls.begin(), more.calls.end());
-                       });
+        return heardUntil([&] { return log.calls.size() >= calls; });
+    }
+    bool heardUntil(const std::function<bool()>& done) {
+        return waitFor(done, [&] {
+            idle();
+            const test::EditLog more = plugin.take();
+            log.calls.insert(log.calls.end(), more.calls.begin(), more.calls.end());
+        });
     }
 
     // Clear of the screen's edges, so that the pointer can go past the window's.
@@ -322,10 +332,8 @@ class ZilvarGestureTest : public ::testing::Test {
 TEST_F(ZilvarGestureTest, ADragIsOneEditFromPressToRelease) {
     plugin.set(kVcfQ, 0.0f);
     idle();
-    const KeyCode alt = XKeysymToKeycode(host.display, XK_Alt_L);
-    ASSERT_NE(alt, 0);
     pointAt(408, 68);
-    XTestFakeKeyEvent(host.display, alt, True, 0);
+    ASSERT_NO_FATAL_FAILURE(alt(true));
     button(true);
     ASSERT_TRUE(heard(1));
     EXPECT_EQ(log.calls.front(), (test::EditCall{vst::audioMasterBeginEdit, kVcfQ}));
@@ -337,11 +345,8 @@ TEST_F(ZilvarGestureTest, ADragIsOneEditFromPressToRelease) {
     ASSERT_TRUE(heard(2));
     EXPECT_EQ(log.calls.back().opcode, vst::audioMasterAutomate) << "no change before the release";
     button(false);
-    XTestFakeKeyEvent(host.display, alt, False, 0);
-    XSync(host.display, False);
-    ASSERT_TRUE(waitFor(
-        [&] { return !log.calls.empty() && log.calls.back().opcode == vst::audioMasterEndEdit; },
-        [&] { heard(log.calls.size() + 1); }));
+    alt(false);
+    ASSERT_TRUE(heardUntil([&] { return log.calls.back().opcode == vst::audioMasterEndEdit; }));
     EXPECT_TRUE(isOneEdit(log.calls, kVcfQ));
     EXPECT_NEAR(plugin.get(kVcfQ), 0.72f, 1e-6);
 }
@@ -352,17 +357,15 @@ TEST_F(ZilvarGestureTest, ADragWhoseReleaseWasLostEndsBeforeTheNextEdit) {
     plugin.set(kVcfCut, 0.0f);
     plugin.set(kVco1Wave, 0.0f);
     idle();
-    const KeyCode alt = XKeysymToKeycode(host.display, XK_Alt_L);
-    ASSERT_NE(alt, 0);
     pointAt(329, 68);
-    XTestFakeKeyEvent(host.display, alt, True, 0);
+    ASSERT_NO_FATAL_FAILURE(alt(true));
     button(true);
     pointAt(329, 48);
     XSync(host.display, False);
     ASSERT_TRUE(heard(2));
     host.setMapped(false);
     button(false);
-    XTestFakeKeyEvent(host.display, alt, False, 0);
+    alt(false);
     idle();
     host.setMapped(true);
     idle();
