@@ -142,9 +142,14 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ERASEBKGND:
             return 1;
-        case WM_NCDESTROY:
+        case WM_NCDESTROY: {
+            // The last message the window gets (its parent may have gone first): the default
+            // clean-up still needs the handle this window forgets here.
+            const HWND gone = window_;
             window_ = nullptr;
-            break;
+            SetWindowLongPtrA(gone, GWLP_USERDATA, 0);
+            return DefWindowProcA(gone, message, wParam, lParam);
+        }
         default:
             break;
     }

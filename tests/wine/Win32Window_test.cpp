@@ -167,5 +167,30 @@ TEST(Win32WindowParent, NoParentOrADeadOneGivesNoWindow) {
     EXPECT_EQ(createNativeWindow(gone, client), nullptr);
 }
 
+// A host may destroy its own window before it closes the editor: the editor's window dies with
+// it, and what the editor does afterwards must find nothing to touch.
+TEST(Win32WindowParent, TheHostDestroyingItsWindowFirstLeavesAWindowToForget) {
+    BufferClient client{kWidth, kHeight};
+    std::unique_ptr<NativeWindow> window;
+    HWND child = nullptr;
+    {
+        HostWindow host{kWidth, kHeight};
+        window = createNativeWindow(host.handle(), client);
+        ASSERT_NE(window, nullptr);
+        child = childrenOf(host.window)[0];
+        pumpMessages();
+        window->pump();
+        ASSERT_TRUE(IsWindow(child));
+    }
+    EXPECT_FALSE(IsWindow(child));
+    client.invalidateAll();
+    window->pump();
+    pumpMessages();
+    window.reset();
+    WNDCLASSEXA info{};
+    info.cbSize = sizeof(info);
+    EXPECT_FALSE(GetClassInfoExA(GetModuleHandleA(nullptr), "ZilvarEditorWindow", &info));
+}
+
 }  // namespace
 }  // namespace zilvar::gui
