@@ -48,7 +48,7 @@ std::int32_t editedParameter(const CControl* control) {
 }  // namespace
 
 // The decoded panel and strips: about 2.9 MB of pixels, which would otherwise be decoded and
-// held again by every instance's editor, open or not.
+// held again by every instance's editor.
 struct SynthEditor::BitmapSet {
     static constexpr int kDecoders = 3;  // besides the calling thread
     std::array<gui::CBitmap*, layout::kNumBitmaps> bitmaps{};
@@ -91,8 +91,9 @@ struct SynthEditor::BitmapSet {
     BitmapSet& operator=(const BitmapSet&) = delete;
 };
 
-// One set of the library's own pictures for every editor in the process, decoded by the first
-// and freed with the last. Editors are made on whatever thread creates the plug-in.
+// One set of the library's own pictures for every editor in the process, decoded at the first
+// open and freed with the last editor holding them. Each instance's editor opens on its host's
+// user-interface thread, which need not be the same one for all.
 std::shared_ptr<SynthEditor::BitmapSet> SynthEditor::libraryBitmaps() {
     static std::mutex mutex;
     static std::weak_ptr<BitmapSet> shared;
@@ -106,7 +107,9 @@ std::shared_ptr<SynthEditor::BitmapSet> SynthEditor::libraryBitmaps() {
     return set;
 }
 
-SynthEditor::SynthEditor(SynthPlugin& owner) : SynthEditor(owner, libraryBitmaps()) {}
+// The library's pictures wait for the first open: a host that only scans the plug-in, or never
+// shows its editor, does not pay for them. The size comes from the panel's header alone.
+SynthEditor::SynthEditor(SynthPlugin& owner) : SynthEditor(owner, std::shared_ptr<BitmapSet>()) {}
 
 // Pictures from elsewhere may differ from the library's, so they are this editor's alone.
 SynthEditor::SynthEditor(SynthPlugin& owner, const BitmapSource& source)
@@ -114,10 +117,15 @@ SynthEditor::SynthEditor(SynthPlugin& owner, const BitmapSource& source)
 
 SynthEditor::SynthEditor(SynthPlugin& owner, std::shared_ptr<BitmapSet> pictures)
     : AEffGUIEditor(&owner), bitmapSet(std::move(pictures)), plugin(owner) {
-    bitmaps = bitmapSet->bitmaps;
-    const gui::CBitmap* panel = bitmap(layout::bmpPanel);
-    rect = {0, 0, static_cast<vst::int16>(panel->getHeight()),
-            static_cast<vst::int16>(panel->getWidth())};
+    gui::CPoint size;
+    if (bitmapSet) {
+        bitmaps = bitmapSet->bitmaps;
+        const gui::CBitmap* panel = bitmap(layout::bmpPanel);
+        size = {panel->getWidth(), panel->getHeight()};
+    } else {
+        size = gui::CBitmap::sizeOf(libraryBitmap(layout::bmpPanel));
+    }
+    rect = {0, 0, static_cast<vst::int16>(size.v), static_cast<vst::int16>(size.h)};
     readoutNeighbour = layout::kReadoutNeighbour;
 }
 
@@ -131,6 +139,10 @@ SynthEditor::~SynthEditor() {
 }
 
 gui::CBitmap* SynthEditor::bitmap(int id) const {
+    if (!bitmapSet) {
+        bitmapSet = libraryBitmaps();
+        bitmaps = bitmapSet->bitmaps;
+    }
     return bitmaps[static_cast<std::size_t>(id - layout::kFirstBitmapId)];
 }
 

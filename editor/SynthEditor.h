@@ -79,8 +79,10 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
 
     std::array<gui::CControl*, layout::kNumTags> controls{};
     std::unique_ptr<ValueReadout> readout;
-    std::shared_ptr<BitmapSet> bitmapSet;  // owns the pictures in bitmaps
-    std::array<gui::CBitmap*, layout::kNumBitmaps> bitmaps{};
+    // Owns the pictures in bitmaps; for the library's own pictures, taken at the first use
+    // (on the user-interface thread), which is what lets `bitmap` fill them in.
+    mutable std::shared_ptr<BitmapSet> bitmapSet;
+    mutable std::array<gui::CBitmap*, layout::kNumBitmaps> bitmaps{};
     bool knobLinearMode = false;
     bool knobReadout = false;
     float glideLedValue = 0.0f;

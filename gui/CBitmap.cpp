@@ -30,52 +30,83 @@ CBitmap::CBitmap(std::span<const unsigned char> bytes) {
     decode(bytes);
 }
 
-void CBitmap::decode(std::span<const unsigned char> b) {
+namespace {
+
+// Where a well-formed picture's parts lie; width 0 for anything else.
+struct PictureLayout {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool bottomUp = false;
+    std::size_t palette = 0;
+    std::uint32_t paletteCount = 0;
+    std::size_t data = 0;
+    std::size_t rowBytes = 0;
+};
+
+PictureLayout layoutOf(std::span<const unsigned char> b) {
     const std::size_t size = b.size();
     const bool hasFileHeader = size >= 2 && b[0] == 'B' && b[1] == 'M';
     const std::size_t info = hasFileHeader ? kFileHeaderSize : 0;
-    if (size < info + kInfoHeaderSize) return;
+    if (size < info + kInfoHeaderSize) return {};
 
     const std::uint32_t infoSize = readU32(b, info);
     // Older core headers carry 16-bit sizes and 3-byte palette entries; no tool of ours
     // writes them.
-    if (infoSize < kInfoHeaderSize || infoSize > size - info) return;
+    if (infoSize < kInfoHeaderSize || infoSize > size - info) return {};
     const auto w = static_cast<std::int32_t>(readU32(b, info + 4));
     const auto rawHeight = static_cast<std::int32_t>(readU32(b, info + 8));
     const std::uint32_t planes = readU16(b, info + 12);
     const std::uint32_t bitCount = readU16(b, info + 14);
     const std::uint32_t compression = readU32(b, info + 16);
     const std::uint32_t coloursUsed = readU32(b, info + 32);
-    if (planes != 1 || bitCount != 8 || compression != 0) return;
+    if (planes != 1 || bitCount != 8 || compression != 0) return {};
     if (w <= 0 || w > kLargestSide || rawHeight == 0 || rawHeight < -kLargestSide ||
         rawHeight > kLargestSide) {
-        return;
+        return {};
     }
+
+    PictureLayout l;
+    l.paletteCount = coloursUsed == 0 ? kPaletteLimit : coloursUsed;
+    if (l.paletteCount > kPaletteLimit) return {};
+    l.palette = info + infoSize;
+    if (l.palette + std::size_t{l.paletteCount} * 4 > size) return {};
+
+    l.data = l.palette + std::size_t{l.paletteCount} * 4;
+    if (hasFileHeader) l.data = readU32(b, 10);
     const std::int32_t h = rawHeight < 0 ? -rawHeight : rawHeight;
-    const bool bottomUp = rawHeight > 0;
+    l.rowBytes = (static_cast<std::size_t>(w) + 3) & ~std::size_t{3};
+    const std::size_t dataBytes = l.rowBytes * static_cast<std::size_t>(h);
+    if (l.data > size || dataBytes > size - l.data) return {};
+    l.width = w;
+    l.height = h;
+    l.bottomUp = rawHeight > 0;
+    return l;
+}
 
-    const std::uint32_t paletteCount = coloursUsed == 0 ? kPaletteLimit : coloursUsed;
-    if (paletteCount > kPaletteLimit) return;
-    const std::size_t palette = info + infoSize;
-    if (palette + std::size_t{paletteCount} * 4 > size) return;
+}  // namespace
 
-    std::size_t data = palette + std::size_t{paletteCount} * 4;
-    if (hasFileHeader) data = readU32(b, 10);
-    const std::size_t rowBytes = (static_cast<std::size_t>(w) + 3) & ~std::size_t{3};
-    const std::size_t dataBytes = rowBytes * static_cast<std::size_t>(h);
-    if (data > size || dataBytes > size - data) return;
+CPoint CBitmap::sizeOf(std::span<const unsigned char> bytes) {
+    const PictureLayout l = layoutOf(bytes);
+    return {l.width, l.height};
+}
+
+void CBitmap::decode(std::span<const unsigned char> b) {
+    const PictureLayout l = layoutOf(b);
+    if (l.width == 0) return;
 
     std::uint32_t colours[kPaletteLimit] = {};
-    for (std::uint32_t i = 0; i < paletteCount; ++i) {
-        const std::size_t at = palette + std::size_t{i} * 4;  // blue, green, red, reserved
+    for (std::uint32_t i = 0; i < l.paletteCount; ++i) {
+        const std::size_t at = l.palette + std::size_t{i} * 4;  // blue, green, red, reserved
         colours[i] = (std::uint32_t{b[at + 2]} << 16) | (std::uint32_t{b[at + 1]} << 8) | b[at];
     }
 
     // An index past a short palette shows as black rather than refusing the whole picture.
+    const std::int32_t w = l.width;
+    const std::int32_t h = l.height;
     pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
     for (std::int32_t y = 0; y < h; ++y) {
-        const std::size_t sourceRow = static_cast<std::size_t>(bottomUp ? h - 1 - y : y);
-        const unsigned char* source = b.data() + data + sourceRow * rowBytes;
+        const std::size_t sourceRow = static_cast<std::size_t>(l.bottomUp ? h - 1 - y : y);
+        const unsigned char* source = b.data() + l.data + sourceRow * l.rowBytes;
         std::uint32_t* target = pixels.data() + static_cast<std::size_t>(y) * w;
         for (std::int32_t x = 0; x < w; ++x)
             target[x] = colours[source[x]];

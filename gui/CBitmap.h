@@ -26,6 +26,9 @@ class CBitmap {
     // A file image (starting with the "BM" header) or a bare resource image (starting with
     // the info header, as Windows stores BITMAP resources).
     explicit CBitmap(std::span<const unsigned char> bytes);
+    // The width and height the bytes would decode to, 0 x 0 for bytes that give an empty
+    // bitmap, found without decoding the pixels.
+    static CPoint sizeOf(std::span<const unsigned char> bytes);
     CBitmap(const CBitmap&) = delete;
     CBitmap& operator=(const CBitmap&) = delete;
 
