@@ -30,6 +30,7 @@ TEST(CBitmap, FileImageAndBareResourceImageDecodeAlike) {
     for (const BmpOptions options : {BmpOptions{true, false}, BmpOptions{false, false},
                                      BmpOptions{true, true}, BmpOptions{false, true}}) {
         Loaded b(makeBmp(5, 3, kPalette, pattern, options));
+        EXPECT_EQ(CBitmap::sizeOf(makeBmp(5, 3, kPalette, pattern, options)), (gui::CPoint{5, 3}));
         ASSERT_EQ(b->getWidth(), 5);
         ASSERT_EQ(b->getHeight(), 3);
         for (int y = 0; y < 3; ++y) {
@@ -111,6 +112,7 @@ TEST(CBitmap, DamagedImagesGiveAnEmptyBitmap) {
         Loaded b(c.bytes);
         EXPECT_EQ(b->getWidth(), 0) << c.name;
         EXPECT_EQ(b->getHeight(), 0) << c.name;
+        EXPECT_EQ(CBitmap::sizeOf(c.bytes), (gui::CPoint{0, 0})) << c.name;
     }
 }
 
@@ -128,6 +130,9 @@ TEST(CBitmap, RandomDamageNeverReadsOutside) {
         bytes.resize(next() % (bytes.size() + 1));
         std::vector<unsigned char> exact(bytes.begin(), bytes.end());  // no slack after the end
         Loaded b(exact);
+        // The size read without decoding is the size the decoder gives, damaged or not.
+        EXPECT_EQ(CBitmap::sizeOf(exact), (gui::CPoint{b->getWidth(), b->getHeight()}))
+            << "round " << round;
         if (b->isLoaded()) {
             EXPECT_GT(b->getHeight(), 0);
             (void)b->pixel(b->getWidth() - 1, b->getHeight() - 1);
