@@ -15,6 +15,7 @@ namespace zilvar {
 //
 // What depends on how the level is held, the envelope supplies:
 //   Level output() const            the present level in output units
+//   static Level outputOf(Level)    the same for any level (what step returns from it)
 //   Level heldOutput() const        what the sustain stage returns
 //   bool hasLevel() const           whether decay and release have a level to move from
 //   attackTarget(), decayTarget()   the segments' ends, in the level's scale
@@ -79,6 +80,56 @@ class EnvelopeMachine {
         --e.samplesLeft;
         if (e.samplesLeft <= 0) endSegment();
         return out;
+    }
+
+    // The same as `count` calls of step, their results in `out`. With `stopWhenOff` it stops
+    // after the first step that leaves the envelope off and returns the steps taken; otherwise
+    // it returns `count`. Within a segment the level lives in a register rather than in the
+    // object, so the steps cost an add and a compare each.
+    int stepRun(Level* out, int count, bool stopWhenOff) {
+        Envelope& e = self();
+        int done = 0;
+        while (done < count) {
+            if (e.holding) {
+                const Level held = e.heldOutput();
+                for (; done < count; ++done)
+                    out[done] = held;
+                return count;
+            }
+            if (e.stage == kStageOff) {
+                out[done++] = Level{0};
+                if (stopWhenOff) return done;
+                continue;
+            }
+            // No segment ends before its last sample, so up to then only the level moves. A
+            // segment with nothing left takes one step and ends, as step does.
+            const int32_t left = e.samplesLeft;
+            const int steps = left > 1 ? (count - done < left ? count - done : left) : 1;
+            const bool attack = e.stage == kStageAttack;
+            const Level slope = e.currentSlope;
+            Level level = e.level;
+            Level* const o = out + done;
+            int taken = 0;
+            for (; taken < steps; ++taken) {
+                const Level value = Envelope::outputOf(level);
+                if (value == Level{0} && !attack) break;
+                o[taken] = value;
+                level += slope;
+            }
+            e.level = level;
+            e.elapsed += taken;
+            e.samplesLeft -= taken;
+            done += taken;
+            if (taken < steps) {
+                // The level reached 0 outside the attack: this step already finds it off.
+                e.stage = kStageOff;
+                out[done++] = Level{0};
+                if (stopWhenOff) return done;
+            } else if (e.samplesLeft <= 0) {
+                endSegment();
+            }
+        }
+        return count;
     }
 
   protected:

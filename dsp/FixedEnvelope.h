@@ -62,7 +62,8 @@ class FixedEnvelope : public EnvelopeMachine<FixedEnvelope, int32_t> {
   private:
     friend class EnvelopeMachine<FixedEnvelope, int32_t>;
 
-    int32_t output() const { return level >> kLevelBits; }
+    static int32_t outputOf(int32_t value) { return value >> kLevelBits; }
+    int32_t output() const { return outputOf(level); }
     int32_t heldOutput() const { return sustainLevel; }
     // Any level at all: a negative peak makes the levels negative, and a level whose output is
     // already 0 still decays or releases.

@@ -53,7 +53,8 @@ class FloatEnvelope : public EnvelopeMachine<FloatEnvelope, double> {
 
     static constexpr double kPeak = 1.0;
 
-    double output() const { return level; }
+    static double outputOf(double value) { return value; }
+    double output() const { return outputOf(level); }
     double heldOutput() const { return sustain; }
     bool hasLevel() const { return level > 0.0; }
     double attackTarget() const { return kPeak; }

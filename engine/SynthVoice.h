@@ -100,6 +100,8 @@ class SynthVoice : public VoiceEventQueue {
     // What the first stage of a run hands to the second, a piece of the run at a time.
     static constexpr int kStageFrames = 128;
     struct StageBuffers {
+        std::array<int32_t, kStageFrames> amp;
+        std::array<double, kStageFrames> filterLevel;
         std::array<double, kStageFrames> earlier;
         std::array<double, kStageFrames> later;
         std::array<double, kStageFrames> gain;

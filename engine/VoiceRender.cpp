@@ -91,26 +91,31 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
     int done = 0;
     while (done < frames) {
         const int n = std::min(frames - done, kStageFrames);
-        int made = n;
-        bool ended = false;
-        // With the pitch standing still and no sync, the oscillators have nothing to do with
-        // each other or with the envelopes: each runs over the piece on its own.
-        if (kMix != 1 && kMix != kOtherType && !glideActive && !retune) {
-            for (int i = 0; i < n; ++i) {
-                const double filterLevel = filterEnv.step();
-                double x = filterLevel * envMod + (0.5 - envMod) * 0.25;
-                if (accent) x *= accentFilterGain;
-                stage.cutoff[i] = cutoffIndexFor(cutoffBase, x);
-                ampLevel = ampEnv.step();
-                double gain = gainCurve[std::clamp(ampLevel, 0, kAmpPeak)];
-                if (accent) gain *= accentAmpGain;
+        // The envelopes first: the amplitude's end decides how many frames the piece makes.
+        const int made = ampEnv.stepRun(stage.amp.data(), n, noteSounding);
+        const bool ended = noteSounding && ampEnv.getStage() == kStageOff;
+        filterEnv.stepRun(stage.filterLevel.data(), made, false);
+        ampLevel = stage.amp[made - 1];
+        {
+            const double mod = envMod;
+            const double offset = (0.5 - envMod) * 0.25;
+            const int32_t base = cutoffBase;
+            const bool accented = accent;
+            const double filterGain = accentFilterGain;
+            const double ampGain = accentAmpGain;
+            const double* const curve = gainCurve;
+            for (int i = 0; i < made; ++i) {
+                double x = stage.filterLevel[i] * mod + offset;
+                if (accented) x *= filterGain;
+                stage.cutoff[i] = cutoffIndexFor(base, x);
+                double gain = curve[std::clamp(stage.amp[i], 0, kAmpPeak)];
+                if (accented) gain *= ampGain;
                 stage.gain[i] = gain;
-                if (ampEnv.getStage() == kStageOff && noteSounding) {
-                    made = i + 1;
-                    ended = true;
-                    break;
-                }
             }
+        }
+        // With the pitch standing still and no sync, the oscillators have nothing to do with
+        // each other: each runs over the piece on its own.
+        if (kMix != 1 && kMix != kOtherType && !glideActive && !retune) {
             for (int i = 0; i < made; ++i) {
                 if (lfo1 != nullptr) osc1.setSymmetry((lfo1[done + i] * lfo1Depth + 1.0) * 0.5);
                 stage.osc1[2 * i] = osc1.step();
@@ -133,14 +138,7 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
                 stage.later[i] = mix(stage.osc1[2 * i + 1], stage.osc2[2 * i + 1]);
             }
         } else {
-            for (int i = 0; i < n; ++i) {
-                const double filterLevel = filterEnv.step();
-                double x = filterLevel * envMod + (0.5 - envMod) * 0.25;
-                if (accent) x *= accentFilterGain;
-                stage.cutoff[i] = cutoffIndexFor(cutoffBase, x);
-
-                ampLevel = ampEnv.step();
-
+            for (int i = 0; i < made; ++i) {
                 advancePitch(retune);
 
                 // Both LFOs bend their oscillator around the unwarped point 0.5, the second one the
@@ -172,17 +170,6 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
                 retune = false;
                 stage.earlier[i] = earlier;
                 stage.later[i] = later;
-
-                double gain = gainCurve[std::clamp(ampLevel, 0, kAmpPeak)];
-                if (accent) gain *= accentAmpGain;
-                stage.gain[i] = gain;
-
-                // This sample still goes out; the next frame takes the effects tail.
-                if (ampEnv.getStage() == kStageOff && noteSounding) {
-                    made = i + 1;
-                    ended = true;
-                    break;
-                }
             }
         }
 
