@@ -126,6 +126,31 @@ class WavetableOscillator {
         return _mm_cvtsd_f64(sum);
     }
 
+    // The same as `count` calls of step with nothing changed in between, their results in
+    // `out`. Two steps at a time share the SSE2 registers, each lane doing step's own operations
+    // in step's order, so the results are step's to the last bit.
+    void stepRun(double* __restrict out, int count) {
+        const uint32_t inc = static_cast<uint32_t>(increment);
+        const uint32_t mask = static_cast<uint32_t>(phaseMask);
+        uint32_t ph = static_cast<uint32_t>(phase);
+        int32_t p = outPhase;
+        int k = 0;
+        for (; k + 1 < count; k += 2) {
+            const uint32_t first = (ph + inc) & mask;
+            ph = (first + inc) & mask;
+            int32_t pa = static_cast<int32_t>(first);
+            p = static_cast<int32_t>(ph);
+            if (warpActive) {
+                pa = warp(pa);
+                p = warp(p);
+            }
+            _mm_storeu_pd(out + k, interpolatePair(pa, p));
+        }
+        phase = static_cast<int32_t>(ph);
+        outPhase = p;
+        if (k < count) out[k] = step();
+    }
+
     bool initialised = false;
 
     double frequency = 0.0;
@@ -151,6 +176,49 @@ class WavetableOscillator {
     bool warpActive = false;
 
   private:
+    // step's warp of a phase.
+    int32_t warp(int32_t phaseIn) const {
+        const double x = static_cast<double>(phaseIn);
+        const double warped = phaseIn < warpPoint
+                                  ? x * warpScaleLow
+                                  : (x - static_cast<double>(warpPoint)) * warpScaleHigh +
+                                        static_cast<double>(halfPhase);
+        return roundToInt(warped);
+    }
+
+    // The four table samples around phase `p`, as floats in the order (i - 1, i, i + 1, i + 2).
+    __m128 samplesAround(int32_t p) const {
+        const int32_t i = p >> kFractionBits;
+        if (i >= 1 && i + 2 <= indexMask) return _mm_loadu_ps(table + i - 1);
+        const auto at = [this](int32_t index) { return table[index & indexMask]; };
+        return _mm_setr_ps(at(i - 1), at(i), at(i + 1), at(i + 2));
+    }
+
+    // step's interpolation at two phases, one per lane: the weights and samples are paired
+    // across the two phases, so that each lane forms (i - 1) w3 + (i + 1) w1 + (i + 2) w0 + i w2
+    // in doubles in that order, as step does.
+    __m128d interpolatePair(int32_t pa, int32_t pb) const {
+        const __m128 wa = _mm_loadu_ps(interpTable + 4 * (pa & fracMask));
+        const __m128 wb = _mm_loadu_ps(interpTable + 4 * (pb & fracMask));
+        const __m128 sa = samplesAround(pa);
+        const __m128 sb = samplesAround(pb);
+        const __m128 wLow = _mm_unpacklo_ps(wa, wb);   // w0 a, w0 b, w1 a, w1 b
+        const __m128 wHigh = _mm_unpackhi_ps(wa, wb);  // w2 a, w2 b, w3 a, w3 b
+        const __m128 sLow = _mm_unpacklo_ps(sa, sb);   // (i - 1) a, b, (i) a, b
+        const __m128 sHigh = _mm_unpackhi_ps(sa, sb);  // (i + 1) a, b, (i + 2) a, b
+        const __m128d w0 = _mm_cvtps_pd(wLow);
+        const __m128d w1 = _mm_cvtps_pd(_mm_movehl_ps(wLow, wLow));
+        const __m128d w2 = _mm_cvtps_pd(wHigh);
+        const __m128d w3 = _mm_cvtps_pd(_mm_movehl_ps(wHigh, wHigh));
+        const __m128d before = _mm_cvtps_pd(sLow);
+        const __m128d at = _mm_cvtps_pd(_mm_movehl_ps(sLow, sLow));
+        const __m128d after = _mm_cvtps_pd(sHigh);
+        const __m128d twoAfter = _mm_cvtps_pd(_mm_movehl_ps(sHigh, sHigh));
+        __m128d sum = _mm_add_pd(_mm_mul_pd(before, w3), _mm_mul_pd(after, w1));
+        sum = _mm_add_pd(sum, _mm_mul_pd(twoAfter, w0));
+        return _mm_add_pd(sum, _mm_mul_pd(at, w2));
+    }
+
     // Until init the masks are 0, so step reads only element 0 of the table and the first
     // weight entry: pointing both at a few zeros makes an early step silent, not a crash.
     static constexpr float kSilence[4] = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -116,15 +116,21 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
         // With the pitch standing still and no sync, the oscillators have nothing to do with
         // each other: each runs over the piece on its own.
         if (kMix != 1 && kMix != kOtherType && !glideActive && !retune) {
-            for (int i = 0; i < made; ++i) {
-                if (lfo1 != nullptr) osc1.setSymmetry((lfo1[done + i] * lfo1Depth + 1.0) * 0.5);
-                stage.osc1[2 * i] = osc1.step();
-                stage.osc1[2 * i + 1] = osc1.step();
+            if (lfo1 != nullptr) {
+                for (int i = 0; i < made; ++i) {
+                    osc1.setSymmetry((lfo1[done + i] * lfo1Depth + 1.0) * 0.5);
+                    osc1.stepRun(&stage.osc1[2 * i], 2);
+                }
+            } else {
+                osc1.stepRun(stage.osc1.data(), 2 * made);
             }
-            for (int i = 0; i < made; ++i) {
-                if (lfo2 != nullptr) osc2.setSymmetry((1.0 - lfo2[done + i] * lfo2Depth) * 0.5);
-                stage.osc2[2 * i] = osc2.step();
-                stage.osc2[2 * i + 1] = osc2.step();
+            if (lfo2 != nullptr) {
+                for (int i = 0; i < made; ++i) {
+                    osc2.setSymmetry((1.0 - lfo2[done + i] * lfo2Depth) * 0.5);
+                    osc2.stepRun(&stage.osc2[2 * i], 2);
+                }
+            } else {
+                osc2.stepRun(stage.osc2.data(), 2 * made);
             }
             const auto mix = [this](double first, double second) {
                 if constexpr (kMix == 2) {

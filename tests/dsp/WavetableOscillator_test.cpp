@@ -435,6 +435,52 @@ TEST(WavetableOscillator, ProductsAreSummedInTheirFixedOrder) {
     EXPECT_EQ(osc.step(), 2.0);
 }
 
+// Values of many magnitudes and both signs: any other order of the four products, or a sum in
+// floats, changes the last bits of some steps.
+std::vector<float> scatteredValues(std::size_t count, uint32_t seed) {
+    std::vector<float> values(count);
+    for (float& v : values) {
+        seed = seed * 1664525u + 1013904223u;
+        const double unit = static_cast<double>(seed >> 8) / (1 << 24) - 0.5;
+        v = static_cast<float>(std::ldexp(unit, static_cast<int>(seed % 23) - 11));
+    }
+    return values;
+}
+
+TEST(WavetableOscillator, StepRunGivesStepsResultsBitForBit) {
+    struct Case {
+        const char* what;
+        double hz;
+        double symmetry;
+        int size;
+        int count;
+    };
+    const Case cases[] = {
+        {"unwarped", 440.0, 0.5, 2048, 256},
+        {"warped, odd count", 3000.0, 0.3, 2048, 255},
+        {"near Nyquist, wrapping every few steps", 21000.0, 0.9, 64, 200},
+        {"symmetry 0", 55.0, 0.0, 2048, 128},
+        {"symmetry 1, the ends of a tiny table", 1000.0, 1.0, 8, 64},
+        {"one step", 440.0, 0.7, 2048, 1},
+    };
+    const auto weights = scatteredValues(4 * kEntries, 7);
+    for (const Case& c : cases) {
+        const auto table = scatteredValues(c.size, 11 + c.size);
+        WavetableOscillator single;
+        ASSERT_EQ(single.init(record(table, weights, c.hz, c.symmetry), kRate), kOk) << c.what;
+        readNextAt(single, 12345 & single.phaseMask);
+        WavetableOscillator run = single;
+        std::vector<double> out(c.count + 1, -1.0);
+        run.stepRun(out.data(), c.count);
+        for (int k = 0; k < c.count; ++k)
+            ASSERT_EQ(out[k], single.step()) << c.what << " step " << k;
+        EXPECT_EQ(out[c.count], -1.0) << c.what;  // nothing written past the run
+        EXPECT_EQ(run.phase, single.phase) << c.what;
+        EXPECT_EQ(run.outPhase, single.outPhase) << c.what;
+        EXPECT_EQ(run.step(), single.step()) << c.what;
+    }
+}
+
 TEST(WavetableOscillator, NullTablesAreRefusedBySetters) {
     const auto table = rampTable(kSize);
     const auto weights = catmullRomWeights();
