@@ -1,3 +1,5 @@
+#include <emmintrin.h>
+
 #include <algorithm>
 
 #include "dsp/Validation.h"
@@ -104,13 +106,44 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
             const double filterGain = accentFilterGain;
             const double ampGain = accentAmpGain;
             const double* const curve = gainCurve;
-            for (int i = 0; i < made; ++i) {
+            int i = 0;
+            // Two frames at a time, each lane doing cutoffIndexFor's operations: within 2^30 the
+            // conversion rounds as lrint does and the sum is exact, so roundEven's sign of zero
+            // cannot show; a pair with anything larger (or NaN) goes the scalar way.
+            const __m128d modPair = _mm_set1_pd(mod);
+            const __m128d offsetPair = _mm_set1_pd(offset);
+            const __m128d gainPair = _mm_set1_pd(filterGain);
+            const __m128d basePair = _mm_set1_pd(static_cast<double>(base));
+            const __m128d limit = _mm_set1_pd(1073741824.0);
+            const __m128d guard = _mm_set1_pd(kCutoffIndexGuard);
+            const __m128d lowGuard = _mm_set1_pd(-kCutoffIndexGuard);
+            const __m128d signBit = _mm_set1_pd(-0.0);
+            for (; i + 1 < made; i += 2) {
+                __m128d x = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(&stage.filterLevel[i]), modPair),
+                                       offsetPair);
+                if (accented) x = _mm_mul_pd(x, gainPair);
+                const __m128d scaled = _mm_mul_pd(x, _mm_set1_pd(1024.0));
+                if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(signBit, scaled), limit)) == 3) {
+                    const __m128d rounded = _mm_cvtepi32_pd(_mm_cvtpd_epi32(scaled));
+                    __m128d k = _mm_add_pd(basePair, rounded);
+                    k = _mm_min_pd(_mm_max_pd(k, lowGuard), guard);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(&stage.cutoff[i]),
+                                     _mm_cvttpd_epi32(k));
+                } else {
+                    stage.cutoff[i] = cutoffIndexFor(base, _mm_cvtsd_f64(x));
+                    stage.cutoff[i + 1] =
+                        cutoffIndexFor(base, _mm_cvtsd_f64(_mm_unpackhi_pd(x, x)));
+                }
+            }
+            for (; i < made; ++i) {
                 double x = stage.filterLevel[i] * mod + offset;
                 if (accented) x *= filterGain;
                 stage.cutoff[i] = cutoffIndexFor(base, x);
-                double gain = curve[std::clamp(stage.amp[i], 0, kAmpPeak)];
+            }
+            for (int j = 0; j < made; ++j) {
+                double gain = curve[std::clamp(stage.amp[j], 0, kAmpPeak)];
                 if (accented) gain *= ampGain;
-                stage.gain[i] = gain;
+                stage.gain[j] = gain;
             }
         }
         // With the pitch standing still and no sync, the oscillators have nothing to do with
