@@ -28,8 +28,10 @@ constexpr float kWaveScale = 1.0f / 32768.0f;
 // A running product with a rounded twelfth root of two. It is kept in extended precision and
 // rounded to double only when stored, so that every entry comes out the same to the last bit.
 void buildNoteFrequencies(std::array<NoteEntry, SynthEngine::kNumNotes>& notes) {
-    long double f = 4.087899457818436;
-    const long double semitone = 1.059463094359;
+    // Both constants as extended-precision literals: written plainly, each would be rounded to
+    // a double first, and 170 of the 172 entries would differ in their last bit.
+    long double f = 4.087899457818436L;
+    const long double semitone = 1.059463094359L;
     for (NoteEntry& note : notes) {
         note.frequency = static_cast<double>(f);
         f *= semitone;

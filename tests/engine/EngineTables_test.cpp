@@ -32,8 +32,10 @@ TEST(EngineTables, NoteTableIsTunedAnOctaveLow) {
 // out a few units in the last place higher (0x1.b7ffffffda145p+7, 0x1.3720820114a92p+16).
 TEST(EngineTables, NoteTableKeepsTheExtendedPrecisionProductToTheLastBit) {
     const auto engine = tablesAt(44100);
-    EXPECT_EQ(engine->noteTable[69].frequency, 0x1.b7ffffffda142p+7);
-    EXPECT_EQ(engine->noteTable[171].frequency, 0x1.3720820114a9p+16);
+    // Worked out apart from the engine, with exact rational arithmetic rounded to a 64-bit
+    // mantissa after each step and to 53 bits when stored.
+    EXPECT_EQ(engine->noteTable[69].frequency, 0x1.b7ffffffda147p+7);
+    EXPECT_EQ(engine->noteTable[171].frequency, 0x1.3720820114a99p+16);
 }
 
 // The level choice doubles a limit that starts at rate / 1024: from 0 or below it would never

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+#include "engine/SynthEngine.h"
 
 namespace zilvar::reference {
 namespace {
@@ -62,6 +65,33 @@ TEST(ReferenceTables, FilterEntries) {
     }
     EXPECT_TRUE(ReferenceFilterTables(22050).kinds[0].empty());
 }
+
+// The engine's own tables, entry for entry and bit for bit. The render comparison cannot pin
+// every one: a last-bit difference in a note's frequency seldom reaches an oscillator's
+// increment.
+class EngineTables : public ::testing::TestWithParam<int> {};
+
+TEST_P(EngineTables, EqualTheReferenceToTheLastBit) {
+    const int rate = GetParam();
+    const ReferenceTables t(rate);
+    auto engine = std::make_unique<SynthEngine>();
+    ASSERT_EQ(engine->initTables(rate), 0);
+    int differing = 0;
+    for (int n = 0; n < ReferenceTables::kNotes; ++n) {
+        if (engine->noteTable[n].frequency != t.noteFrequency[n]) ++differing;
+        EXPECT_EQ(engine->noteTable[n].tableOffset, t.noteOffset[n]) << n;
+    }
+    EXPECT_EQ(differing, 0) << "note frequencies differing";
+    ASSERT_EQ(engine->gainCurve.size(), t.gainCurve.size());
+    EXPECT_TRUE(std::equal(t.gainCurve.begin(), t.gainCurve.end(), engine->gainCurve.begin()));
+    ASSERT_EQ(engine->pitchRatio.size(), t.pitchRatio.size());
+    EXPECT_TRUE(std::equal(t.pitchRatio.begin(), t.pitchRatio.end(), engine->pitchRatio.begin()));
+    ASSERT_EQ(engine->interpWeights.size(), t.interpWeights.size());
+    EXPECT_TRUE(
+        std::equal(t.interpWeights.begin(), t.interpWeights.end(), engine->interpWeights.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllRates, EngineTables, ::testing::Values(44100, 48000, 96000));
 
 }  // namespace
 }  // namespace zilvar::reference
