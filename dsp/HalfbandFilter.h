@@ -1,5 +1,7 @@
 #pragma once
 
+#include <emmintrin.h>
+
 namespace zilvar {
 
 // Halves the sample rate: takes two consecutive samples and returns one, low-passed at a
@@ -30,6 +32,52 @@ class HalfbandFilter {
         older2 = u2;
         older3 = u3;
         return (u3 + t3) * 0.5;
+    }
+
+    // process's state and coefficients with the two branches side by side in SSE2 lanes, the
+    // older branch low, for a loop that keeps them in registers: load, step, store back.
+    struct Lanes {
+        __m128d in;
+        __m128d first;
+        __m128d second;
+        __m128d third;
+        __m128d k1;
+        __m128d k2;
+        __m128d k3;
+
+        // process on the pair (older, newer) of `x`, each lane doing its branch's operations in
+        // their order.
+        double step(__m128d x) {
+            const __m128d s1 = _mm_add_pd(_mm_mul_pd(k1, _mm_sub_pd(x, first)), in);
+            const __m128d s2 = _mm_add_pd(_mm_mul_pd(k2, _mm_sub_pd(s1, second)), first);
+            const __m128d s3 = _mm_add_pd(_mm_mul_pd(k3, _mm_sub_pd(s2, third)), second);
+            in = x;
+            first = s1;
+            second = s2;
+            third = s3;
+            return (_mm_cvtsd_f64(s3) + _mm_cvtsd_f64(_mm_unpackhi_pd(s3, s3))) * 0.5;
+        }
+    };
+
+    Lanes lanes() const {
+        return Lanes{_mm_set_pd(newerIn, olderIn),
+                     _mm_set_pd(newer1, older1),
+                     _mm_set_pd(newer2, older2),
+                     _mm_set_pd(newer3, older3),
+                     _mm_set_pd(k0, k3),
+                     _mm_set_pd(k1, k4),
+                     _mm_set_pd(k2, k5)};
+    }
+
+    void store(const Lanes& l) {
+        olderIn = _mm_cvtsd_f64(l.in);
+        newerIn = _mm_cvtsd_f64(_mm_unpackhi_pd(l.in, l.in));
+        older1 = _mm_cvtsd_f64(l.first);
+        newer1 = _mm_cvtsd_f64(_mm_unpackhi_pd(l.first, l.first));
+        older2 = _mm_cvtsd_f64(l.second);
+        newer2 = _mm_cvtsd_f64(_mm_unpackhi_pd(l.second, l.second));
+        older3 = _mm_cvtsd_f64(l.third);
+        newer3 = _mm_cvtsd_f64(_mm_unpackhi_pd(l.third, l.third));
     }
 
     // Previous inputs of each branch and previous outputs of its three sections.

@@ -102,8 +102,7 @@ class SynthVoice : public VoiceEventQueue {
     struct StageBuffers {
         std::array<int32_t, kStageFrames> amp;
         std::array<double, kStageFrames> filterLevel;
-        std::array<double, kStageFrames> earlier;
-        std::array<double, kStageFrames> later;
+        std::array<double, 2 * kStageFrames> mixed;  // each frame's earlier and later sample
         std::array<double, kStageFrames> gain;
         std::array<int, kStageFrames> cutoff;
         std::array<double, 2 * kStageFrames> osc1;  // both steps of each frame

@@ -172,10 +172,8 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
                     return first * osc1Gain + second * osc2Gain;
                 }
             };
-            for (int i = 0; i < made; ++i) {
-                stage.earlier[i] = mix(stage.osc1[2 * i], stage.osc2[2 * i]);
-                stage.later[i] = mix(stage.osc1[2 * i + 1], stage.osc2[2 * i + 1]);
-            }
+            for (int k = 0; k < 2 * made; ++k)
+                stage.mixed[k] = mix(stage.osc1[k], stage.osc2[k]);
         } else {
             for (int i = 0; i < made; ++i) {
                 advancePitch(retune);
@@ -207,14 +205,15 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
                     if constexpr (kMix == 1) hardSync();
                 }
                 retune = false;
-                stage.earlier[i] = earlier;
-                stage.later[i] = later;
+                stage.mixed[2 * i] = earlier;
+                stage.mixed[2 * i + 1] = later;
             }
         }
 
         double* const o = out + done;
+        HalfbandFilter::Lanes halfband = decimator.lanes();
         for (int i = 0; i < made; ++i) {
-            const double v = decimator.process(stage.earlier[i], stage.later[i]) * stage.gain[i];
+            const double v = halfband.step(_mm_loadu_pd(&stage.mixed[2 * i])) * stage.gain[i];
             const int cutoff = stage.cutoff[i];
             filter1.setCutoffIndex(cutoff);
             double result = 0.0;
@@ -229,6 +228,7 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
             }
             o[i] = result;
         }
+        decimator.store(halfband);
         done += made;
         if (ended) {
             engine->voiceActive = false;

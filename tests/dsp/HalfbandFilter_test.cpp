@@ -112,6 +112,38 @@ TEST(HalfbandFilter, SwappedInputsAreNoLowPass) {
         EXPECT_GT(gainDb(cycles, true), -20.0) << cycles;
 }
 
+// The lanes against process: an input of many magnitudes, a run split where a caller would
+// store and load the state between pieces, and the stored state itself.
+TEST(HalfbandFilter, LanesGiveProcesssResultsAndStateBitForBit) {
+    HalfbandFilter single;
+    HalfbandFilter run;
+    uint32_t seed = 5;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return std::ldexp(static_cast<double>(seed >> 8) / (1 << 24) - 0.5,
+                          static_cast<int>(seed % 19) - 9);
+    };
+    int at = 0;
+    for (const int piece : {1, 2, 7, 128, 64}) {
+        HalfbandFilter::Lanes lanes = run.lanes();
+        for (int i = 0; i < piece; ++i, ++at) {
+            const double older = next();
+            const double newer = next();
+            const double expected = single.process(older, newer);
+            ASSERT_EQ(std::bit_cast<uint64_t>(lanes.step(_mm_set_pd(newer, older))),
+                      std::bit_cast<uint64_t>(expected))
+                << "sample " << at;
+        }
+        run.store(lanes);
+        const std::array<double, 8> a = {single.olderIn, single.newerIn, single.older1,
+                                         single.newer1,  single.older2,  single.newer2,
+                                         single.older3,  single.newer3};
+        const std::array<double, 8> b = {run.olderIn, run.newerIn, run.older1, run.newer1,
+                                         run.older2,  run.newer2,  run.older3, run.newer3};
+        EXPECT_EQ(a, b) << "after " << at;
+    }
+}
+
 TEST(HalfbandFilter, ResetForgetsThePast) {
     HalfbandFilter filter;
     for (int n = 0; n < 50; ++n)
