@@ -73,17 +73,83 @@ class ModulatedDelay {
     }
 
     void process(float inL, float inR, uint32_t posL, uint32_t posR, float& outL, float& outR) {
-        bufferL[writeIndex] = flush(inL);
-        bufferR[writeIndex] = flush(inR);
-        if (written < length) ++written;
-        const float tapL = read(bufferL, posL);
-        const float tapR = read(bufferR, posR);
-        outL = dampInL * tapL + dampCoefL * dampStateL;
-        outR = dampCoefR * dampStateR + dampInR * tapR;
-        dampStateL = flush(outL);
-        dampStateR = flush(outR);
-        writeIndex = (writeIndex + 1) & indexMask;
+        Run run(*this);
+        run.process(inL, inR, posL, posR, outL, outR);
+        run.storeTo(*this);
     }
+
+    // process for a loop over many frames: the lines' state is copied in at the start and
+    // stored back with storeTo, so that the damping and the write position stay in registers
+    // rather than going through memory at every frame (a write to a line could be one of the
+    // block's own floats, as far as the compiler can tell). Nothing else may use the block
+    // while a Run of it is open.
+    class Run {
+      public:
+        explicit Run(const ModulatedDelay& d)
+            : bufferL(d.bufferL),
+              bufferR(d.bufferR),
+              fracTable(d.fracTable.data()),
+              length(d.length),
+              indexMask(d.indexMask),
+              fracMask(d.fracMask),
+              writeIndex(d.writeIndex),
+              written(d.written),
+              dampStateL(d.dampStateL),
+              dampStateR(d.dampStateR),
+              dampInL(d.dampInL),
+              dampCoefL(d.dampCoefL),
+              dampInR(d.dampInR),
+              dampCoefR(d.dampCoefR) {}
+
+        void storeTo(ModulatedDelay& d) const {
+            d.writeIndex = writeIndex;
+            d.written = written;
+            d.dampStateL = dampStateL;
+            d.dampStateR = dampStateR;
+        }
+
+        void process(float inL, float inR, uint32_t posL, uint32_t posR, float& outL, float& outR) {
+            bufferL[writeIndex] = flush(inL);
+            bufferR[writeIndex] = flush(inR);
+            if (written < length) ++written;
+            const float tapL = read(bufferL, posL);
+            const float tapR = read(bufferR, posR);
+            outL = dampInL * tapL + dampCoefL * dampStateL;
+            outR = dampCoefR * dampStateR + dampInR * tapR;
+            dampStateL = flush(outL);
+            dampStateR = flush(outR);
+            writeIndex = (writeIndex + 1) & indexMask;
+        }
+
+        int32_t lineLength() const { return length; }
+
+      private:
+        float read(const float* line, uint32_t position) const {
+            const uint32_t whole = position >> kFractionBits;
+            const auto mask = static_cast<uint32_t>(indexMask);
+            const uint32_t newer = (static_cast<uint32_t>(writeIndex) - whole) & mask;
+            const uint32_t older = (newer - 1u) & mask;
+            const auto fresh = static_cast<uint32_t>(written);
+            const float a = (whole & mask) < fresh ? line[newer] : 0.0f;
+            const float b = ((whole + 1u) & mask) < fresh ? line[older] : 0.0f;
+            return a + (b - a) * fracTable[position & static_cast<uint32_t>(fracMask)];
+        }
+
+        float* bufferL;
+        float* bufferR;
+        const float* fracTable;
+        int32_t length;
+        int32_t indexMask;
+        int32_t fracMask;
+        int32_t writeIndex;
+        int32_t written;
+        float dampStateL;
+        float dampStateR;
+        float dampInL;
+        float dampCoefL;
+        float dampInR;
+        float dampCoefR;
+    };
 
     // Values below 2^-111 in magnitude (zero and subnormals included) become 0, so that a
     // decaying tail never reaches the slow subnormal range in the lines or the damping.
@@ -116,17 +182,6 @@ class ModulatedDelay {
     // The one-sample pair used until lines are first obtained.
     std::array<float, 2> idleLine{};
     bool allocated = false;
-
-    float read(const float* line, uint32_t position) const {
-        const uint32_t whole = position >> kFractionBits;
-        const auto mask = static_cast<uint32_t>(indexMask);
-        const uint32_t newer = (static_cast<uint32_t>(writeIndex) - whole) & mask;
-        const uint32_t older = (newer - 1u) & mask;
-        const auto fresh = static_cast<uint32_t>(written);
-        const float a = (whole & mask) < fresh ? line[newer] : 0.0f;
-        const float b = ((whole + 1u) & mask) < fresh ? line[older] : 0.0f;
-        return a + (b - a) * fracTable[position & static_cast<uint32_t>(fracMask)];
-    }
 
     bool setDamping(double hz, float& in, float& coef) const;
 };

@@ -155,7 +155,9 @@ void SynthEngine::mixRun(const double* x, int voiced, float* left, float* right,
         std::fill(left + voiced, left + frames, 0.0f);
         std::fill(right + voiced, right + frames, 0.0f);
     } else {
-        ModulatedDelay& line = *delay;
+        ModulatedDelay::Run line(*delay);
+        const int32_t lineLength = line.lineLength();
+        int32_t silent = silentWrites;
         const double feedbackL = feedbackLeft;
         const double feedbackR = feedbackRight;
         const double wet = wetGain;
@@ -165,7 +167,12 @@ void SynthEngine::mixRun(const double* x, int voiced, float* left, float* right,
         const auto frame = [&](double in, int i) {
             const auto inLeft = static_cast<float>(feedbackL * outL + in);
             const auto inRight = static_cast<float>(feedbackR * outR + in);
-            noteWrites(inLeft, inRight);
+            // As noteWrites counts them.
+            if (ModulatedDelay::flush(inLeft) == 0.0f && ModulatedDelay::flush(inRight) == 0.0f) {
+                if (silent < lineLength) ++silent;
+            } else {
+                silent = 0;
+            }
             float tapLeft = 0.0f;
             float tapRight = 0.0f;
             line.process(inLeft, inRight, run.posLeft[i], run.posRight[i], tapLeft, tapRight);
@@ -191,6 +198,8 @@ void SynthEngine::mixRun(const double* x, int voiced, float* left, float* right,
             std::fill(left + voiced, left + frames, 0.0f);
             std::fill(right + voiced, right + frames, 0.0f);
         }
+        line.storeTo(*delay);
+        silentWrites = silent;
         fxOutLeft = outL;
         fxOutRight = outR;
     }
