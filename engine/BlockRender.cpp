@@ -102,12 +102,16 @@ void SynthEngine::renderPiece(float* left, float* right, int frames) {
     }
 
     if (fxModLeft || fxModRight) {
+        // A copy of the LFO keeps its phase in a register: the positions written are 32-bit
+        // integers, which the compiler would otherwise have to assume could be the phase.
+        Lfo sweep = fxLfo;
         for (int i = 0; i < frames; ++i) {
-            const double t = (fxLfo.step() * fxDepth + 1.0) * 0.5;
+            const double t = (sweep.step() * fxDepth + 1.0) * 0.5;
             run.posLeft[i] = toDelayPosition(fxModLeft ? t * fxModDepth + fxBaseDelay : fxTimeLeft);
             run.posRight[i] =
                 toDelayPosition(fxModRight ? (1.0 - t) * fxModDepth + fxBaseDelay : fxTimeRight);
         }
+        fxLfo.phase = sweep.phase;
     } else {
         std::fill(run.posLeft.begin(), run.posLeft.begin() + frames, toDelayPosition(fxTimeLeft));
         std::fill(run.posRight.begin(), run.posRight.begin() + frames,
