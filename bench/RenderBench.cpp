@@ -4,11 +4,12 @@
 // the first library named.
 //
 //   RenderBench [LIB ...] [--rounds N] [--seconds S] [--rate HZ] [--fx-mode M]
-//               [Google Benchmark flags]
+//               [--bank FILE --program P] [Google Benchmark flags]
 //
 // Without libraries: our own plug-in from this build when it exists, then the installed peers.
 // --fx-mode sets our plug-in's effects mode (0 off, 1..8) before each round; the peers have no
-// such parameter and render the pattern as it is.
+// such parameter and render the pattern as it is. --bank and --program give our plug-in that
+// program's values (as a host restores a program) before the effects mode.
 
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 
 #include "bench/BenchSupport.h"
 #include "engine/ParamId.h"
+#include "host/BankFile.h"
 #include "host/HostedPlugin.h"
 #include "host/Pattern.h"
 #include "host/PluginLibrary.h"
@@ -37,7 +39,8 @@ using namespace zilvar;
 
 int kSampleRate = 44100;
 constexpr int kBlockSize = 512;
-int fxMode = -1;  // -1 leaves the program's mode
+int fxMode = -1;                   // -1 leaves the program's mode
+std::vector<float> programValues;  // empty: the plug-in's own first program
 
 struct Contender {
     std::string path;
@@ -58,6 +61,10 @@ void renderOnce(benchmark::State& state, Contender& c, const RenderPlan& plan) {
             return;
         }
         plugin->applyConfig();
+        if (c.ours) {
+            for (std::size_t id = 0; id < programValues.size(); ++id)
+                plugin->setParameter(static_cast<int>(id), programValues[id]);
+        }
         if (c.ours && fxMode >= 0) plugin->setParameter(kFxMode, static_cast<float>(fxMode) / 8.0f);
         plugin->resume();
         Renderer renderer(plugin->effect(), kBlockSize);
@@ -78,6 +85,8 @@ int main(int argc, char** argv) {
     int rounds = 3;
     double seconds = 60.0;
     std::vector<std::string> paths;
+    std::string bankPath;
+    int program = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--rate" || arg == "--fx-mode") && i + 1 < argc) {
@@ -95,6 +104,13 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "RenderBench: bad value for %s\n", arg.c_str());
                 return 2;
             }
+        } else if (arg == "--bank" && i + 1 < argc) {
+            bankPath = argv[++i];
+        } else if (arg == "--program" && i + 1 < argc) {
+            if (!number(argv[++i], program) || program < 0) {
+                std::fprintf(stderr, "RenderBench: bad value for --program\n");
+                return 2;
+            }
         } else if (arg.rfind("--", 0) == 0) {
             std::fprintf(stderr, "RenderBench: unknown option %s\n", arg.c_str());
             return 2;
@@ -103,6 +119,21 @@ int main(int argc, char** argv) {
         }
     }
     if (paths.empty()) paths = defaultLibraries();
+    if (bankPath.empty() != (program < 0)) {
+        std::fprintf(stderr, "RenderBench: --bank and --program go together\n");
+        return 2;
+    }
+    if (!bankPath.empty()) {
+        const BankReadResult read = readBankFile(bankPath);
+        if (!read.ok || program >= static_cast<int>(read.bank.programs.size())) {
+            std::fprintf(stderr, "RenderBench: %s: %s\n", bankPath.c_str(),
+                         read.ok ? "no such program" : read.error.c_str());
+            return 1;
+        }
+        programValues = read.bank.programs[program].values;
+        std::printf("program %d, \"%s\", from %s\n", program,
+                    read.bank.programs[program].name.c_str(), bankPath.c_str());
+    }
 
     std::vector<Contender> contenders;
     for (const std::string& path : paths) {
