@@ -108,12 +108,15 @@ class ModulatedDelay {
             d.dampStateR = dampStateR;
         }
 
+        // With kFull (only once full() holds) every sample of the lines has been written since
+        // the last forget, which leaves the reads nothing to check.
+        template <bool kFull = false>
         void process(float inL, float inR, uint32_t posL, uint32_t posR, float& outL, float& outR) {
             bufferL[writeIndex] = flush(inL);
             bufferR[writeIndex] = flush(inR);
-            if (written < length) ++written;
-            const float tapL = read(bufferL, posL);
-            const float tapR = read(bufferR, posR);
+            if (!kFull && written < length) ++written;
+            const float tapL = read<kFull>(bufferL, posL);
+            const float tapR = read<kFull>(bufferR, posR);
             outL = dampInL * tapL + dampCoefL * dampStateL;
             outR = dampCoefR * dampStateR + dampInR * tapR;
             dampStateL = flush(outL);
@@ -122,16 +125,18 @@ class ModulatedDelay {
         }
 
         int32_t lineLength() const { return length; }
+        bool full() const { return written >= length; }
 
       private:
+        template <bool kFull>
         float read(const float* line, uint32_t position) const {
             const uint32_t whole = position >> kFractionBits;
             const auto mask = static_cast<uint32_t>(indexMask);
             const uint32_t newer = (static_cast<uint32_t>(writeIndex) - whole) & mask;
             const uint32_t older = (newer - 1u) & mask;
             const auto fresh = static_cast<uint32_t>(written);
-            const float a = (whole & mask) < fresh ? line[newer] : 0.0f;
-            const float b = ((whole + 1u) & mask) < fresh ? line[older] : 0.0f;
+            const float a = kFull || (whole & mask) < fresh ? line[newer] : 0.0f;
+            const float b = kFull || ((whole + 1u) & mask) < fresh ? line[older] : 0.0f;
             return a + (b - a) * fracTable[position & static_cast<uint32_t>(fracMask)];
         }
 

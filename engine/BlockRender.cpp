@@ -168,7 +168,7 @@ void SynthEngine::mixRun(const double* x, int voiced, float* left, float* right,
         const double gain = outputGain;
         double outL = fxOutLeft;
         double outR = fxOutRight;
-        const auto frame = [&](double in, int i) {
+        const auto frame = [&]<bool kFull>(double in, int i) {
             const auto inLeft = static_cast<float>(feedbackL * outL + in);
             const auto inRight = static_cast<float>(feedbackR * outR + in);
             // As noteWrites counts them.
@@ -179,7 +179,8 @@ void SynthEngine::mixRun(const double* x, int voiced, float* left, float* right,
             }
             float tapLeft = 0.0f;
             float tapRight = 0.0f;
-            line.process(inLeft, inRight, run.posLeft[i], run.posRight[i], tapLeft, tapRight);
+            line.process<kFull>(inLeft, inRight, run.posLeft[i], run.posRight[i], tapLeft,
+                                tapRight);
             if constexpr (kCombined) {
                 // Only the echo line follows the wet mix; the swept line is always in.
                 const double mono =
@@ -192,12 +193,22 @@ void SynthEngine::mixRun(const double* x, int voiced, float* left, float* right,
             outL = tapLeft;
             outR = tapRight;
         };
-        for (int i = 0; i < voiced; ++i)
-            frame(x[i], i);
-        if constexpr (kEcho) {
-            for (int i = voiced; i < frames; ++i)
-                frame(0.0, i);
+        // Lines written all through since the last forget (the usual case once a mode has run
+        // for as long as its lines) read without checking each sample.
+        const auto all = [&]<bool kFull>() {
+            for (int i = 0; i < voiced; ++i)
+                frame.template operator()<kFull>(x[i], i);
+            if constexpr (kEcho) {
+                for (int i = voiced; i < frames; ++i)
+                    frame.template operator()<kFull>(0.0, i);
+            }
+        };
+        if (line.full()) {
+            all.template operator()<true>();
         } else {
+            all.template operator()<false>();
+        }
+        if constexpr (!kEcho) {
             // A chorus or flanger stops with the note and resumes from the same line contents.
             std::fill(left + voiced, left + frames, 0.0f);
             std::fill(right + voiced, right + frames, 0.0f);
