@@ -221,7 +221,11 @@ class Pair {
     std::vector<float> right;
     std::deque<std::string> history;
     void log(std::string line) {
-        history.push_back("@" + std::to_string(frames) + " " + std::move(line));
+        // Appended rather than built with operator+ on a literal, which GCC 12 misreads at -O3
+        // as an overlapping copy.
+        std::string entry = "@";
+        entry.append(std::to_string(frames)).append(" ").append(line);
+        history.push_back(std::move(entry));
         if (history.size() > 40) history.pop_front();
     }
 };
