@@ -38,6 +38,20 @@ start)
         # for a second after the test has ended. An idle Notepad holds it.
         setsid wine notepad </dev/null >/dev/null 2>&1 9>&- &
     fi
+    # The desktop comes up a moment after Notepad starts. A test that opened a window before
+    # then would start the desktop itself and hand it its output, and ctest would wait for the
+    # desktop, which lives until the run's clean-up, which waits for that test. So no test
+    # starts until the desktop of this prefix is running.
+    for _ in $(seq 100); do
+        for pid in $(pgrep -f 'explorer.exe /desktop' || true); do
+            if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+                exit 0
+            fi
+        done
+        sleep 0.1
+    done
+    echo "wine-prefix.sh: the desktop of $prefix did not start" >&2
+    exit 1
     ;;
 stop)
     [[ -d "$prefix" ]] || exit 0
