@@ -9,6 +9,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+# One wine server serves every test program of a width; past 16 at once they queue on it rather
+# than run, and each test's time limit would be spent waiting.
+wine_jobs=$((jobs < 16 ? jobs : 16))
 native=${ZILVAR_LINUX_BUILD:-$root/build/windows-reference}
 
 bash "$root/scripts/deps.sh" --windows
@@ -39,7 +42,7 @@ for width in 32 64; do
     cmake --build "$dir" -j "$jobs"
     # Made and started before the tests, so that none of them is timed with wine's start-up.
     "$root/cmake/toolchains/wine-prefix.sh" start "$dir/wine" "$arch"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L windows
+    ctest --test-dir "$dir" --output-on-failure -j "$wine_jobs" -L windows
     grep -hE '^(rendered|largest difference|pixels differing)' "$dir/Testing/Temporary/LastTest.log" ||
         true
 done
