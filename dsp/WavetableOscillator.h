@@ -87,20 +87,11 @@ class WavetableOscillator {
         phase =
             static_cast<int32_t>((static_cast<uint32_t>(phase) + static_cast<uint32_t>(increment)) &
                                  static_cast<uint32_t>(phaseMask));
-        int32_t p = phase;
-        if (warpActive) {
-            const double x = static_cast<double>(phase);
-            const double warped = phase < warpPoint
-                                      ? x * warpScaleLow
-                                      : (x - static_cast<double>(warpPoint)) * warpScaleHigh +
-                                            static_cast<double>(halfPhase);
-            // Rounding the last phase of the upper segment can land on the full cycle length N.
-            // It stays N in outPhase: folding it to 0 here would make hasWrapped report the new
-            // cycle one step early. The reads below mask the index, so N plays table[0].
-            p = roundToInt(warped);
-        }
+        // Rounding the last phase of the upper segment can land on the full cycle length N. It
+        // stays N in outPhase: folding it to 0 here would make hasWrapped report the new cycle
+        // one step early. The reads below mask the index, so N plays table[0].
+        const int32_t p = warpActive ? warp(phase) : phase;
         outPhase = p;
-        const int32_t i = p >> kFractionBits;
         const float* w = interpTable + 4 * (p & fracMask);
         // The four weights and the four samples around the phase go to doubles two at a time;
         // the products pair up as (i - 1, i) and (i + 1, i + 2). The sum is formed in doubles in
@@ -108,14 +99,7 @@ class WavetableOscillator {
         const __m128 weights = _mm_loadu_ps(w);
         const __m128d w01 = _mm_cvtps_pd(weights);
         const __m128d w23 = _mm_cvtps_pd(_mm_movehl_ps(weights, weights));
-        __m128 samples;
-        if (i >= 1 && i + 2 <= indexMask) {
-            samples = _mm_loadu_ps(table + i - 1);
-        } else {
-            // Around the ends of the table the neighbours wrap.
-            const auto at = [this](int32_t index) { return table[index & indexMask]; };
-            samples = _mm_setr_ps(at(i - 1), at(i), at(i + 1), at(i + 2));
-        }
+        const __m128 samples = samplesAround(p);
         const __m128d s01 = _mm_cvtps_pd(samples);
         const __m128d s23 = _mm_cvtps_pd(_mm_movehl_ps(samples, samples));
         const __m128d low = _mm_mul_pd(s01, _mm_shuffle_pd(w23, w23, 1));   // (i-1) w3, (i) w2
@@ -186,7 +170,8 @@ class WavetableOscillator {
         return roundToInt(warped);
     }
 
-    // The four table samples around phase `p`, as floats in the order (i - 1, i, i + 1, i + 2).
+    // The four table samples around phase `p`, as floats in the order (i - 1, i, i + 1, i + 2);
+    // around the ends of the table the neighbours wrap.
     __m128 samplesAround(int32_t p) const {
         const int32_t i = p >> kFractionBits;
         if (i >= 1 && i + 2 <= indexMask) return _mm_loadu_ps(table + i - 1);
