@@ -30,6 +30,7 @@
 #include "host/PluginLibrary.h"
 #include "host/RenderPlan.h"
 #include "host/Renderer.h"
+#include "vst/VstAbi.h"
 
 namespace {
 
@@ -47,8 +48,12 @@ struct Contender {
     std::string label;
     std::unique_ptr<PluginLibrary> library;
     std::vector<double> cpuSeconds;  // one per round
-    bool ours = false;
 };
+
+// Any build of ours, whatever its file is called, takes --bank, --program and --fx-mode.
+bool isOurs(HostedPlugin& plugin) {
+    return plugin.effect().uniqueID == vst::fourCharCode("ZvB1");
+}
 
 // One fresh instance per round: no state (a tail, a drifting voice) carries from one to the next.
 void renderOnce(benchmark::State& state, Contender& c, const RenderPlan& plan) {
@@ -61,11 +66,12 @@ void renderOnce(benchmark::State& state, Contender& c, const RenderPlan& plan) {
             return;
         }
         plugin->applyConfig();
-        if (c.ours) {
+        const bool ours = isOurs(*plugin);
+        if (ours) {
             for (std::size_t id = 0; id < programValues.size(); ++id)
                 plugin->setParameter(static_cast<int>(id), programValues[id]);
         }
-        if (c.ours && fxMode >= 0) plugin->setParameter(kFxMode, static_cast<float>(fxMode) / 8.0f);
+        if (ours && fxMode >= 0) plugin->setParameter(kFxMode, static_cast<float>(fxMode) / 8.0f);
         plugin->resume();
         Renderer renderer(plugin->effect(), kBlockSize);
         const RenderStats stats = renderer.render(plan.events, plan.totalFrames);
@@ -144,12 +150,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::string label = path.substr(path.rfind('/') + 1);
-        // Two builds of one plug-in (before and after a change) are told apart by their paths;
-        // any build of ours takes --fx-mode.
-        const bool ours = label == "Zilvar.so";
+        // Two builds of one plug-in (before and after a change) are told apart by their paths.
         for (const Contender& other : contenders)
             if (other.label == label) label = path;
-        contenders.push_back({path, label, std::move(library), {}, ours});
+        contenders.push_back({path, label, std::move(library), {}});
     }
     if (contenders.empty()) {
         std::fprintf(stderr, "RenderBench: no library to render with\n");
