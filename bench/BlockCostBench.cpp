@@ -1,7 +1,7 @@
 // What single blocks of our own plug-in cost, for the two promises a real-time host relies on:
 // silence is nearly free, and no block costs much more than the usual one.
 //
-//   BlockCostBench [--rate HZ] [--seconds S] [--rounds N] [--library PATH]
+//   BlockCostBench [--rate HZ] [--seconds S] [--rounds N] [--library PATH] [--top N]
 //
 // The library is our plug-in from this build unless another build of it is named.
 //
@@ -12,7 +12,8 @@
 // every 3 s made between blocks, as a host's automation would; each block is timed on the
 // monotonic clock from the end of one block's sink to the start of the next (the changes
 // themselves are the host's time, their effect on the next block is ours). Reports the median,
-// the 99th and 99.9th percentiles and the longest block.
+// the 99th and 99.9th percentiles and the longest block; --top lists the costliest blocks with
+// the program and effects mode they played.
 
 #include <algorithm>
 #include <charconv>
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     int rate = 44100;
     double seconds = 60.0;
     int rounds = 5;
+    int top = 0;
     std::string path = ZILVAR_OWN_PLUGIN_PATH;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
         const bool ok = arg == "--rate"      ? number(argv[i + 1], rate) && rate > 0
                         : arg == "--seconds" ? number(argv[i + 1], seconds) && seconds > 0.0
                         : arg == "--rounds"  ? number(argv[i + 1], rounds) && rounds > 0
+                        : arg == "--top"     ? number(argv[i + 1], top) && top >= 0
                                              : false;
         if (!ok) {
             std::fprintf(stderr, "BlockCostBench: bad option %s\n", arg.c_str());
@@ -124,10 +127,12 @@ int main(int argc, char** argv) {
     // time. The single rounds' figures are printed as well.
     constexpr int kBlock = 64;
     std::vector<double> cheapest;
+    int programCount = 0;
     for (int round = 0; round < rounds; ++round) {
         auto plugin = open(*library, rate, kBlock);
         if (!plugin) return 1;
         const auto programs = static_cast<int>(plugin->effect().numPrograms);
+        programCount = programs;
         Renderer renderer(plugin->effect(), kBlock);
         std::vector<double> blockSeconds;
         blockSeconds.reserve(static_cast<std::size_t>(demo.totalFrames / kBlock + 1));
@@ -161,6 +166,25 @@ int main(int argc, char** argv) {
         report("  round", blockSeconds);
     }
     const auto longest = std::max_element(cheapest.begin(), cheapest.end()) - cheapest.begin();
+    if (top > 0) {
+        // Block k plays what the sink set after the block that crossed the last 2 s (3 s) line.
+        std::vector<std::size_t> order(cheapest.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        const auto shown = std::min(order.size(), static_cast<std::size_t>(top));
+        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown),
+                          order.end(),
+                          [&](std::size_t a, std::size_t b) { return cheapest[a] > cheapest[b]; });
+        const auto programs = static_cast<std::int64_t>(programCount);
+        for (std::size_t r = 0; r < shown; ++r) {
+            const std::size_t k = order[r];
+            const std::int64_t start = static_cast<std::int64_t>(k) * kBlock;
+            std::printf("  block %7zu at %8.3f s  %6.2f us  program %2lld  effects mode %lld\n", k,
+                        static_cast<double>(start) / rate, cheapest[k] * 1e6,
+                        programs > 0 ? static_cast<long long>(start / (2 * rate) % programs) : 0LL,
+                        static_cast<long long>(start / (3 * rate) % 9));
+        }
+    }
     std::sort(cheapest.begin(), cheapest.end());
     std::printf("%zu blocks of %d frames, programs every 2 s, effects mode every 3 s\n",
                 cheapest.size(), kBlock);

@@ -72,19 +72,6 @@ int WavetableOscillator::getParams(OscillatorParams& out) const {
     return kOk;
 }
 
-int WavetableOscillator::setFrequency(double hz) {
-    if (hz == frequency) return kOk;
-    frequency = hz;
-    updateIncrement();
-    return kOk;
-}
-
-int WavetableOscillator::setTable(const float* newTable) {
-    if (!isNonNull(newTable)) return kNullTable;
-    table = newTable;
-    return kOk;
-}
-
 int WavetableOscillator::setTableSize(int32_t size) {
     if (size == tableSize) return kOk;
     const int32_t oldSize = tableSize;
@@ -112,10 +99,6 @@ int WavetableOscillator::setInterpTable(const float* weights) {
     if (!isNonNull(weights)) return kNullTable;
     interpTable = weights;
     return kOk;
-}
-
-void WavetableOscillator::updateIncrement() {
-    increment = roundToInt(frequency * stepPerHz * kFractionSteps);
 }
 
 }  // namespace zilvar

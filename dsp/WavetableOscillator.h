@@ -38,8 +38,18 @@ class WavetableOscillator {
 
     // The setters below trust the caller's value: they run while the voice plays and a refused
     // value would leave the oscillator stuck at its old setting mid-note.
-    int setFrequency(double hz);
-    int setTable(const float* newTable);
+    // Both run at every retuning of a glide, hence inline.
+    int setFrequency(double hz) {
+        if (hz == frequency) return kOk;
+        frequency = hz;
+        updateIncrement();
+        return kOk;
+    }
+    int setTable(const float* newTable) {
+        if (!isNonNull(newTable)) return kNullTable;
+        table = newTable;
+        return kOk;
+    }
     // The size must be a power of two; the position within the cycle is kept.
     int setTableSize(int32_t size);
     // The LFOs move the symmetry while the voice plays, hence inline.
@@ -208,7 +218,7 @@ class WavetableOscillator {
     // weight entry: pointing both at a few zeros makes an early step silent, not a crash.
     static constexpr float kSilence[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
-    void updateIncrement();
+    void updateIncrement() { increment = roundToInt(frequency * stepPerHz * kFractionSteps); }
     void followTableSize(int32_t oldSize);
 };
 

@@ -122,6 +122,12 @@ class SynthVoice : public VoiceEventQueue {
         if (glideActive || retune) advanceGlide(retune);
     }
     void advanceGlide(bool retune);
+    // One oscillator step's glide bookkeeping, without the tuning: true when the step must play
+    // at a new tuning (a whole cent crossed, or the glide landing on its note).
+    bool glideTick();
+    // Steps both oscillators over samples [from, to) of the piece starting at frame `done` of
+    // the run, at their present tunings; each frame's first sample takes the LFOs' symmetry.
+    void stepOscillators(int from, int to, int done, const double* lfo1, const double* lfo2);
     // kMix and kFilter are the mix and filter types, or 3 for a value outside their range.
     template <int kMix, int kFilter>
     int renderRunAs(double* out, int frames, const double* lfo1, const double* lfo2,

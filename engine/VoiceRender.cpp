@@ -1,6 +1,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "dsp/Validation.h"
 #include "engine/SynthEngine.h"
@@ -24,33 +25,65 @@ int cutoffIndexFor(int32_t cutoffBase, double x) {
 // Mix and filter types a host may send outside the knobs' range all behave alike.
 constexpr int kOtherType = 3;
 
+// Cents per oscillator step; a glide this fast retunes about every fourth step.
+constexpr double kLongestPairedGlideStep = 0.25;
+
 constexpr int typeIndex(int32_t type) {
     return type >= 0 && type < kOtherType ? type : kOtherType;
 }
 
 }  // namespace
 
-void SynthVoice::advanceGlide(bool retune) {
-    if (glideActive) {
-        --glideLeft;
-        if (glideLeft >= 0) {
-            // Retune only when the pitch has moved by a whole cent.
-            const int32_t before = roundToInt(glideCents);
-            glideCents += glideStep;
-            if (roundToInt(glideCents) != before) retune = true;
-        }
+bool SynthVoice::glideTick() {
+    bool retune = false;
+    --glideLeft;
+    if (glideLeft >= 0) {
+        // Retune only when the pitch has moved by a whole cent.
+        const int32_t before = roundToInt(glideCents);
+        glideCents += glideStep;
+        retune = roundToInt(glideCents) != before;
     }
-    if (retune) tuneOscillators();
-
-    if (glideActive && glideLeft <= 0) {
+    if (glideLeft <= 0) {
         // Land exactly on the note's own frequency rather than on the sum of the steps.
         pitchNote = currentNote;
         pitchFrequency = noteFrequency(currentNote);
         glideCents = 0.0;
         glideLeft = 0;
-        tuneOscillators();
         glideActive = false;
+        retune = true;
     }
+    return retune;
+}
+
+// A tuning depends only on the voice's pitch fields, so tuning once after the bookkeeping
+// leaves the oscillators as tuning before and after the landing would.
+void SynthVoice::advanceGlide(bool retune) {
+    if (glideActive && glideTick()) retune = true;
+    if (retune) tuneOscillators();
+}
+
+void SynthVoice::stepOscillators(int from, int to, int done, const double* lfo1,
+                                 const double* lfo2) {
+    const auto run = [from, to](WavetableOscillator& osc, double* samples, const double* lfo,
+                                auto symmetryOf) {
+        if (lfo == nullptr) {
+            osc.stepRun(samples + from, to - from);
+            return;
+        }
+        int s = from;
+        // A frame's second sample keeps the symmetry its first one took.
+        if (s & 1) osc.stepRun(samples + s++, 1);
+        for (; s < to; s += 2) {
+            osc.setSymmetry(symmetryOf(lfo[s / 2]));
+            osc.stepRun(samples + s, std::min(2, to - s));
+        }
+    };
+    // Both LFOs bend their oscillator around the unwarped point 0.5, the second one the other
+    // way round.
+    run(osc1, stage.osc1.data(), lfo1 == nullptr ? nullptr : lfo1 + done,
+        [this](double v) { return (v * lfo1Depth + 1.0) * 0.5; });
+    run(osc2, stage.osc2.data(), lfo2 == nullptr ? nullptr : lfo2 + done,
+        [this](double v) { return (1.0 - v * lfo2Depth) * 0.5; });
 }
 
 double SynthVoice::renderSample() {
@@ -146,24 +179,30 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
                 stage.gain[j] = gain;
             }
         }
-        // With the pitch standing still and no sync, the oscillators have nothing to do with
-        // each other: each runs over the piece on its own.
-        if (kMix != 1 && kMix != kOtherType && !glideActive && !retune) {
-            if (lfo1 != nullptr) {
-                for (int i = 0; i < made; ++i) {
-                    osc1.setSymmetry((lfo1[done + i] * lfo1Depth + 1.0) * 0.5);
-                    osc1.stepRun(&stage.osc1[2 * i], 2);
+        // Without sync the oscillators have nothing to do with each other: between retunings
+        // each runs over its samples on its own. The glide's bookkeeping runs ahead, one step
+        // at a time, to find where the next retuning falls. A fast glide retunes nearly every
+        // step, and the runs would be too short to pay for themselves.
+        if (kMix != 1 && kMix != kOtherType &&
+            (!glideActive || std::fabs(glideStep) <= kLongestPairedGlideStep)) {
+            const int samples = 2 * made;
+            advancePitch(retune);
+            retune = false;
+            int from = 0;
+            while (from < samples) {
+                int to = samples;
+                bool retuneAtEnd = false;
+                if (glideActive) {
+                    for (to = from + 1; to < samples; ++to) {
+                        if (glideTick()) {
+                            retuneAtEnd = true;
+                            break;
+                        }
+                    }
                 }
-            } else {
-                osc1.stepRun(stage.osc1.data(), 2 * made);
-            }
-            if (lfo2 != nullptr) {
-                for (int i = 0; i < made; ++i) {
-                    osc2.setSymmetry((1.0 - lfo2[done + i] * lfo2Depth) * 0.5);
-                    osc2.stepRun(&stage.osc2[2 * i], 2);
-                }
-            } else {
-                osc2.stepRun(stage.osc2.data(), 2 * made);
+                stepOscillators(from, to, done, lfo1, lfo2);
+                if (retuneAtEnd) tuneOscillators();
+                from = to;
             }
             const auto mix = [this](double first, double second) {
                 if constexpr (kMix == 2) {
@@ -172,7 +211,7 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
                     return first * osc1Gain + second * osc2Gain;
                 }
             };
-            for (int k = 0; k < 2 * made; ++k)
+            for (int k = 0; k < samples; ++k)
                 stage.mixed[k] = mix(stage.osc1[k], stage.osc2[k]);
         } else {
             for (int i = 0; i < made; ++i) {
