@@ -19,16 +19,24 @@ start)
     mkdir -p "$prefix"
     exec 9>"$prefix.lock"
     flock 9  # tests started at once by ctest -j wait for the first to finish this
-    if [[ ! -f "$prefix/.zilvar-ready" ]]; then
+    # The marker is renamed whenever the settings below change, so that an older prefix gets them.
+    ready="$prefix/.zilvar-ready-2"
+    if [[ ! -f "$ready" ]]; then
         quiet wineserver -p || true
         quiet wine wineboot -i
         # Windows are drawn off-screen with no X server (the null display driver), and a crash
         # ends the program instead of opening a dialog that waits for a click.
         quiet wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
         quiet wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+        # And with no debugger to start, a crashed program's exit status is its exception code.
+        # winedbg ends a 32-bit program that crashed inside the DLL with status 0, which ctest
+        # counts as a pass; the loader's one line naming the exception and its address stays.
+        quiet wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+            /v Debugger /d zilvar-no-debugger.exe /f
         quiet wineserver -k || true
         quiet wineserver -w || true
-        touch "$prefix/.zilvar-ready"
+        rm -f "$prefix/.zilvar-ready"
+        touch "$ready"
     fi
     # Exit status 0: this call started the server, so the services still have to come up.
     if quiet wineserver -p; then
