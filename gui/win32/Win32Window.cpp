@@ -178,11 +178,13 @@ void Win32Window::release(WPARAM keys, LPARAM where) {
 }
 
 void Win32Window::paint() {
+    // The client hands over, and then forgets, everything that changed since the last idle as
+    // well as the exposed part: all of the window is painted, not only the part the system
+    // asked for, or a change waiting elsewhere would be clipped away and never shown.
+    InvalidateRect(window_, nullptr, FALSE);
     PAINTSTRUCT paintInfo;
     HDC dc = BeginPaint(window_, &paintInfo);
     if (dc != nullptr) {
-        // The system clips to the part that needs it; the client only brings its buffer up to
-        // date.
         client_.invalidateAll();
         client_.takeDirtyRect();
         show(dc, {0, 0, width_, height_});

@@ -70,6 +70,19 @@ TEST_F(Win32WindowTest, PumpShowsOnlyTheDirtyPart) {
     EXPECT_TRUE(shows(kWhole));
 }
 
+// A change still waiting for the next idle when the system asks for a small part of the window
+// (a host's menu or tooltip going away over a corner) reaches the screen all the same.
+TEST_F(Win32WindowTest, AnExposureElsewhereDoesNotSwallowAChangeWaitingForIdle) {
+    client.fill({100, 60, 140, 90}, 0x123456);
+    client.markDirty({100, 60, 140, 90});
+    const RECT corner{0, 0, 8, 8};
+    InvalidateRect(child, &corner, FALSE);
+    pumpMessages();
+    window->pump();
+    EXPECT_TRUE(shows({100, 60, 140, 90}));
+    EXPECT_TRUE(shows(kWhole));
+}
+
 TEST_F(Win32WindowTest, MouseMessagesBecomeClientCallsWithButtonsAndModifiers) {
     BYTE keys[256] = {};
     const struct {
