@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/FloatingPointExceptions.h"
 #include "vst/AEffEditor.h"
 #include "vst/StringCopy.h"
 
@@ -296,28 +297,35 @@ AudioEffect::intptr AudioEffect::dispatcher(int32 opcode, int32 index, intptr va
     }
 }
 
+// The calls from the host that compute run with the floating-point exceptions masked, whatever
+// mode the host's thread is in, and leave that mode as they found it.
 AudioEffect::intptr AudioEffect::dispatchEntry(vst::AEffect* effect, int32 opcode, int32 index,
                                                intptr value, void* ptr, float opt) {
+    const platform::FloatingPointExceptionsMasked masked;
     AudioEffect* object = objectOf(effect);
     return object != nullptr ? object->dispatcher(opcode, index, value, ptr, opt) : 0;
 }
 
 void AudioEffect::processEntry(vst::AEffect* effect, float** inputs, float** outputs,
                                int32 sampleFrames) {
+    const platform::FloatingPointExceptionsMasked masked;
     if (AudioEffect* object = objectOf(effect)) object->process(inputs, outputs, sampleFrames);
 }
 
 void AudioEffect::processReplacingEntry(vst::AEffect* effect, float** inputs, float** outputs,
                                         int32 sampleFrames) {
+    const platform::FloatingPointExceptionsMasked masked;
     if (AudioEffect* object = objectOf(effect)) {
         object->processReplacing(inputs, outputs, sampleFrames);
     }
 }
 
 void AudioEffect::setParameterEntry(vst::AEffect* effect, int32 index, float value) {
+    const platform::FloatingPointExceptionsMasked masked;
     if (AudioEffect* object = objectOf(effect)) object->setParameter(index, value);
 }
 
+// Only reads a stored value.
 float AudioEffect::getParameterEntry(vst::AEffect* effect, int32 index) {
     AudioEffect* object = objectOf(effect);
     return object != nullptr ? object->getParameter(index) : 0.0f;
