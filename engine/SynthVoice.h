@@ -103,7 +103,6 @@ class SynthVoice : public VoiceEventQueue {
         std::array<int32_t, kStageFrames> amp;
         std::array<double, kStageFrames> filterLevel;
         std::array<double, 2 * kStageFrames> mixed;  // each frame's earlier and later sample
-        std::array<double, kStageFrames> gain;
         std::array<int, kStageFrames> cutoff;
         std::array<double, 2 * kStageFrames> osc1;  // both steps of each frame
         std::array<double, 2 * kStageFrames> osc2;

@@ -115,10 +115,11 @@ int SynthVoice::renderRun(double* out, int frames, const double* lfo1, const dou
                                                                      pitchChanged);
 }
 
-// In two stages over the run. The first makes each frame's oscillator pair, cutoff and gain;
-// the second decimates and filters. Each stage is a loop whose only carried dependence is its
-// own state, so the processor overlaps the frames instead of waiting for one frame's long chain
-// (oscillators, decimator, filter) before it starts the next.
+// In two stages over the run. The first makes each frame's envelope levels, cutoff and
+// oscillator pair; the second decimates, applies the gain and filters. Each stage is a loop
+// whose only carried dependence is its own state, so the processor overlaps the frames instead
+// of waiting for one frame's long chain (oscillators, decimator, filter) before it starts the
+// next.
 template <int kMix, int kFilter>
 int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lfo1,
                             const double* lfo2, bool pitchChanged) {
@@ -137,8 +138,6 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
             const int32_t base = cutoffBase;
             const bool accented = accent;
             const double filterGain = accentFilterGain;
-            const double ampGain = accentAmpGain;
-            const double* const curve = gainCurve;
             int i = 0;
             // Two frames at a time, each lane doing cutoffIndexFor's operations: within 2^30 the
             // conversion rounds as lrint does and the sum is exact, so roundEven's sign of zero
@@ -172,11 +171,6 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
                 double x = stage.filterLevel[i] * mod + offset;
                 if (accented) x *= filterGain;
                 stage.cutoff[i] = cutoffIndexFor(base, x);
-            }
-            for (int j = 0; j < made; ++j) {
-                double gain = curve[std::clamp(stage.amp[j], 0, kAmpPeak)];
-                if (accented) gain *= ampGain;
-                stage.gain[j] = gain;
             }
         }
         // Without sync the oscillators have nothing to do with each other: between retunings
@@ -252,7 +246,10 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
         double* const o = out + done;
         HalfbandFilter::Lanes halfband = decimator.lanes();
         for (int i = 0; i < made; ++i) {
-            const double v = halfband.step(_mm_loadu_pd(&stage.mixed[2 * i])) * stage.gain[i];
+            // The gain's lookup is integer work, which the filter's chain leaves room for.
+            double gain = gainCurve[std::clamp(stage.amp[i], 0, kAmpPeak)];
+            if (accent) gain *= accentAmpGain;
+            const double v = halfband.step(_mm_loadu_pd(&stage.mixed[2 * i])) * gain;
             const int cutoff = stage.cutoff[i];
             filter1.setCutoffIndex(cutoff);
             double result = 0.0;
