@@ -124,6 +124,10 @@ class SynthVoice : public VoiceEventQueue {
     // One oscillator step's glide bookkeeping, without the tuning: true when the step must play
     // at a new tuning (a whole cent crossed, or the glide landing on its note).
     bool glideTick();
+    // Both LFOs bend their oscillator around the unwarped point 0.5, the second one the other
+    // way round.
+    double lfo1Symmetry(double lfo) const { return (lfo * lfo1Depth + 1.0) * 0.5; }
+    double lfo2Symmetry(double lfo) const { return (1.0 - lfo * lfo2Depth) * 0.5; }
     // Steps both oscillators over samples [from, to) of the piece starting at frame `done` of
     // the run, at their present tunings; each frame's first sample takes the LFOs' symmetry.
     void stepOscillators(int from, int to, int done, const double* lfo1, const double* lfo2);

@@ -78,12 +78,10 @@ void SynthVoice::stepOscillators(int from, int to, int done, const double* lfo1,
             osc.stepRun(samples + s, std::min(2, to - s));
         }
     };
-    // Both LFOs bend their oscillator around the unwarped point 0.5, the second one the other
-    // way round.
     run(osc1, stage.osc1.data(), lfo1 == nullptr ? nullptr : lfo1 + done,
-        [this](double v) { return (v * lfo1Depth + 1.0) * 0.5; });
+        [this](double v) { return lfo1Symmetry(v); });
     run(osc2, stage.osc2.data(), lfo2 == nullptr ? nullptr : lfo2 + done,
-        [this](double v) { return (1.0 - v * lfo2Depth) * 0.5; });
+        [this](double v) { return lfo2Symmetry(v); });
 }
 
 double SynthVoice::renderSample() {
@@ -211,10 +209,8 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
             for (int i = 0; i < made; ++i) {
                 advancePitch(retune);
 
-                // Both LFOs bend their oscillator around the unwarped point 0.5, the second one the
-                // other way round.
-                if (lfo1 != nullptr) osc1.setSymmetry((lfo1[done + i] * lfo1Depth + 1.0) * 0.5);
-                if (lfo2 != nullptr) osc2.setSymmetry((1.0 - lfo2[done + i] * lfo2Depth) * 0.5);
+                if (lfo1 != nullptr) osc1.setSymmetry(lfo1Symmetry(lfo1[done + i]));
+                if (lfo2 != nullptr) osc2.setSymmetry(lfo2Symmetry(lfo2[done + i]));
 
                 const auto mix = [this] {
                     const double second = osc2.step();
