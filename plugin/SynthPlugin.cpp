@@ -274,7 +274,7 @@ void SynthPlugin::dropWaitingNotes() {
     }
     engine.current = TimedEvent{};
     engine.waited = 0;
-    owedNoteOffs.fill(false);
+    owedNoteOffs.fill(0);
     noteOffsOwed = false;
     takeEditorEvents(false);
 }
@@ -283,14 +283,19 @@ void SynthPlugin::queueOwedNoteOffs() {
     if (!noteOffsOwed) return;
     bool stillOwed = false;
     for (int note = 0; note < kNumNotes; ++note) {
-        if (!owedNoteOffs[note]) continue;
-        if (engine.addEvent(TimedEvent::kNoteOff, note, 0.0, 0, 0)) {
-            owedNoteOffs[note] = false;
-        } else {
-            stillOwed = true;
-        }
+        int32& owed = owedNoteOffs[note];
+        while (owed > 0 && engine.addEvent(TimedEvent::kNoteOff, note, 0.0, 0, 0))
+            --owed;
+        stillOwed = stillOwed || owed > 0;
     }
     noteOffsOwed = stillOwed;
+}
+
+void SynthPlugin::queueNoteOff(int note, int velocity, int32 deltaFrames) {
+    if (engine.addEvent(TimedEvent::kNoteOff, note, 0.0, velocity, deltaFrames)) return;
+    int32& owed = owedNoteOffs[note];
+    if (owed < std::numeric_limits<int32>::max()) ++owed;
+    noteOffsOwed = true;
 }
 
 void SynthPlugin::takeEditorEvents(bool play) {
@@ -395,12 +400,11 @@ vst::int32 SynthPlugin::processEvents(vst::VstEvents* events) {
         if (kind == 0x80 || kind == 0x90) {
             if (data1 > kHighestNote) continue;
             const bool noteOn = kind == 0x90 && data2 != 0;
-            if (queueNotes &&
-                !engine.addEvent(noteOn ? TimedEvent::kNoteOn : TimedEvent::kNoteOff, data1, 0.0,
-                                 data2, std::clamp(midi->deltaFrames, 0, lastFrame)) &&
-                !noteOn) {
-                owedNoteOffs[data1] = true;
-                noteOffsOwed = true;
+            const int32 deltaFrames = std::clamp(midi->deltaFrames, 0, lastFrame);
+            if (queueNotes && noteOn) {
+                engine.addEvent(TimedEvent::kNoteOn, data1, 0.0, data2, deltaFrames);
+            } else if (queueNotes) {
+                queueNoteOff(data1, data2, deltaFrames);
             }
             notifyKey(data1, noteOn);
         } else if (kind == 0xB0) {

@@ -95,6 +95,8 @@ class SynthPlugin : public AudioEffectX {
     void takeEditorEvents(bool play);
     // Audio thread: the note-offs that a full queue refused go in once it has room again.
     void queueOwedNoteOffs();
+    // Audio thread: a note-off into the engine's queue, or owed when it is full.
+    void queueNoteOff(int note, int velocity, int32 deltaFrames);
     void noteBlockLength(int32 sampleFrames);
     // The last frame an event of the coming block can name.
     int32 lastFrameOfBlock() const;
@@ -125,8 +127,9 @@ class SynthPlugin : public AudioEffectX {
     std::atomic<bool> notesStale{false};
     std::atomic<int32> largestBlock{0};
     // Audio thread only. A note-off dropped for want of room would leave its note sounding
-    // for ever; it is owed instead, and goes in at the next block's start.
-    std::array<bool, kNumNotes> owedNoteOffs{};
+    // for ever; it is owed instead, and goes in at the next block's start. Counted per note: a
+    // note held on two channels needs both its note-offs.
+    std::array<int32, kNumNotes> owedNoteOffs{};
     bool noteOffsOwed = false;
 };
 

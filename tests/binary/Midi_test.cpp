@@ -157,5 +157,20 @@ TEST_F(PluginTest, NoteOffsBeyondAFullQueueStillEndTheirNotes) {
     }
 }
 
+// A note played on two channels is held twice, and needs a note-off from each. Both arriving
+// behind a full queue must still end it, as they would with room to spare.
+TEST_F(PluginTest, ADoubledNoteStopsWhenBothNoteOffsFindTheQueueFull) {
+    plugin.dispatch(vst::effSetBlockSize, 0, 4096);
+    plugin.sendMidi({{0, 0x90, 60, 100}, {0, 0x91, 60, 100}});
+    plugin.renderMono(4096, 4096);
+    // 513 note-offs of a silent note fill the queue and change nothing themselves.
+    std::vector<Plugin::Midi> events(513, Plugin::Midi{0, 0x80, 20, 0});
+    events.push_back({10, 0x80, 60, 0});
+    events.push_back({20, 0x81, 60, 0});
+    plugin.sendMidi(events);
+    const std::vector<float> after = plugin.renderMono(10 * 44100, 4096);
+    EXPECT_LT(tailLevel(after), 1e-4);
+}
+
 }  // namespace
 }  // namespace zilvar::test
