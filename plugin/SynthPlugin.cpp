@@ -32,10 +32,6 @@ constexpr std::size_t kParamTextCap = 24;
 // writes more.
 constexpr std::size_t kDisplaySize = vst::kParamStringSize + 1;
 
-// The most frames a host's announced block size is believed for when it bounds event offsets;
-// blocks actually rendered longer than this still count.
-constexpr int32_t kLargestAnnouncedBlock = 1 << 16;
-
 constexpr int kFirstKeyboardNote = 35;
 constexpr int kLastKeyboardNote = 50;
 constexpr int kHighestVelocity = 127;
@@ -305,26 +301,19 @@ void SynthPlugin::takeEditorEvents(bool play) {
     }
 }
 
-void SynthPlugin::noteBlockLength(int32 sampleFrames) {
-    int32 largest = largestBlock.load(std::memory_order_relaxed);
-    while (sampleFrames > largest &&
-           !largestBlock.compare_exchange_weak(largest, sampleFrames, std::memory_order_relaxed)) {
-    }
-}
-
-// An event's offset names a frame of the coming block. One far beyond it would hold up every
-// later event for as long (the queue is first in, first out), so offsets are kept inside the
-// longest block the host has announced or rendered.
-vst::int32 SynthPlugin::lastFrameOfBlock() const {
-    const int32 announced = std::min(getBlockSize(), kLargestAnnouncedBlock);
-    const int32 frames = std::max(announced, largestBlock.load(std::memory_order_relaxed));
-    return frames > 0 ? frames - 1 : 0;
+// An event's offset names a frame of the block that takes it, whose length only the render call
+// tells: the host may announce more than it renders. One past the block plays at its last frame.
+// Were it left to wait, it would hold up every later event (the queue is first in, first out)
+// and each of those would be timed again from the block that finally took it.
+void SynthPlugin::keepEventsInsideBlock(int32 sampleFrames) {
+    const int32 lastFrame = sampleFrames - 1;
+    for (EventList::Node* node = engine.events.head; node != nullptr; node = node->next)
+        node->event.deltaFrames = std::min(node->event.deltaFrames, lastFrame);
 }
 
 template <bool kAdd>
 void SynthPlugin::render(float** outputs, int32 sampleFrames) {
     if (outputs == nullptr || outputs[0] == nullptr || outputs[1] == nullptr) return;
-    noteBlockLength(sampleFrames);
     if (notesStale.exchange(false)) dropWaitingNotes();
     // A host that plays its buffers again must not hear its last block repeated while this one
     // is silent; adding leaves them as they are.
@@ -343,6 +332,7 @@ void SynthPlugin::render(float** outputs, int32 sampleFrames) {
         const DenormalsOff denormalsOff;
         applyPendingChanges();
         takeEditorEvents(true);
+        if (sampleFrames > 0) keepEventsInsideBlock(sampleFrames);
         if constexpr (kAdd) {
             // The engine writes; adding goes through a piece of scratch at a time.
             constexpr int32 kPiece = 256;
@@ -387,7 +377,6 @@ vst::int32 SynthPlugin::processEvents(vst::VstEvents* events) {
     const bool queueNotes = engineReady.load();
     // Ahead of this block's events, which come after them.
     if (queueNotes) queueOwedNoteOffs();
-    const int32 lastFrame = lastFrameOfBlock();
     // The record declares two pointers; the host allocates as many as numEvents.
     vst::VstEvent* const* list = events->events;
     for (int32 i = 0; i < events->numEvents; ++i) {
@@ -400,7 +389,7 @@ vst::int32 SynthPlugin::processEvents(vst::VstEvents* events) {
         if (kind == 0x80 || kind == 0x90) {
             if (data1 > kHighestNote) continue;
             const bool noteOn = kind == 0x90 && data2 != 0;
-            const int32 deltaFrames = std::clamp(midi->deltaFrames, 0, lastFrame);
+            const int32 deltaFrames = std::max(midi->deltaFrames, 0);
             if (queueNotes && noteOn) {
                 engine.addEvent(TimedEvent::kNoteOn, data1, 0.0, data2, deltaFrames);
             } else if (queueNotes) {
@@ -443,7 +432,7 @@ bool SynthPlugin::queueEditorEvent(const TimedEvent& event) {
     if (event.data2 < (noteOn ? 1 : 0) || event.data2 > kHighestVelocity) return false;
     if (!engineReady.load()) return false;
     TimedEvent note = event;
-    note.deltaFrames = std::clamp(event.deltaFrames, 0, lastFrameOfBlock());
+    note.deltaFrames = std::max(event.deltaFrames, 0);
     return editorEvents.push(note);
 }
 

@@ -97,9 +97,8 @@ class SynthPlugin : public AudioEffectX {
     void queueOwedNoteOffs();
     // Audio thread: a note-off into the engine's queue, or owed when it is full.
     void queueNoteOff(int note, int velocity, int32 deltaFrames);
-    void noteBlockLength(int32 sampleFrames);
-    // The last frame an event of the coming block can name.
-    int32 lastFrameOfBlock() const;
+    // Audio thread, at a block's start: the queued events' offsets within its frames.
+    void keepEventsInsideBlock(int32 sampleFrames);
     void notifyKey(int note, bool on);
 
     DerivedParams derived{};
@@ -125,7 +124,6 @@ class SynthPlugin : public AudioEffectX {
     std::atomic<bool> engineReady{false};
     // Set when a rate is refused: the notes queued until then are dropped by the audio thread.
     std::atomic<bool> notesStale{false};
-    std::atomic<int32> largestBlock{0};
     // Audio thread only. A note-off dropped for want of room would leave its note sounding
     // for ever; it is owed instead, and goes in at the next block's start. Counted per note: a
     // note held on two channels needs both its note-offs.
