@@ -295,10 +295,14 @@ void SynthPlugin::queueNoteOff(int note, int velocity, int32 deltaFrames) {
 }
 
 void SynthPlugin::takeEditorEvents(bool play) {
-    TimedEvent event;
-    while (editorEvents.pop(event)) {
-        if (play) engine.addEvent(event);
-    }
+    editorEvents.drain([&](const TimedEvent& event) {
+        if (!play) return;
+        if (event.type == TimedEvent::kNoteOff) {
+            queueNoteOff(event.data1, event.data2, event.deltaFrames);
+        } else {
+            engine.addEvent(event);
+        }
+    });
 }
 
 // An event's offset names a frame of the block that takes it, whose length only the render call
