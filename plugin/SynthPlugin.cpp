@@ -40,14 +40,22 @@ constexpr int kHighestVelocity = 127;
 // 127 gives exactly 1.0.
 const float kControllerScale = std::bit_cast<float>(0x3C010204u);
 
-constexpr ParamId kControllerParams[SynthPlugin::kNumMappedControllers] = {
-    kVco1Trn, kVco1Det, kLfo1Frq, kModDepth1,  kVco2Trn,  kVco2Det,   kLfo2Frq,  kModDepth2,
-    kVcoBal,  kVcfCut,  kVcfQ,    kEnvMod,     kDecay,    kAccThres,  kAccLevel, kDrive,
-    kFxTime,  kFxRate,  kFxDepth, kFxFeedback, kFxWetMix, kGlideTime, kOutput,
+// The controllers that set a parameter, each named with its number: the map is built from these
+// rows alone, with no range to bound.
+constexpr struct {
+    int controller;
+    ParamId parameter;
+} kControllerRows[] = {
+    {7, kOutput},      {75, kVco1Trn},  {76, kVco1Det},   {77, kLfo1Frq},   {78, kModDepth1},
+    {79, kVco2Trn},    {80, kVco2Det},  {81, kLfo2Frq},   {82, kModDepth2}, {83, kVcoBal},
+    {84, kVcfCut},     {85, kVcfQ},     {86, kEnvMod},    {87, kDecay},     {88, kAccThres},
+    {89, kAccLevel},   {90, kDrive},    {91, kFxTime},    {92, kFxRate},    {93, kFxDepth},
+    {94, kFxFeedback}, {95, kFxWetMix}, {96, kGlideTime}, {97, kOutput},
 };
 
-constexpr int kControllerOutput = 7;
 constexpr int kControllerAllNotesOff = 123;
+// A controller's row that sets nothing.
+constexpr int32_t kNoParameter = -1;
 constexpr int kHighestNote = SynthPlugin::kNumNotes - 1;
 
 // Conversion toward zero to a 32-bit integer; a rate that cannot be one (NaN, beyond the range)
@@ -244,8 +252,12 @@ void SynthPlugin::resume() {
 
 void SynthPlugin::fillControllerMap() {
     // The rows never change, but the audio thread may be reading them.
-    for (int i = 0; i < kNumMappedControllers; ++i)
-        atomicStore(ccParamMap[i], kControllerParams[i]);
+    std::array<int32, kNumControllers> rows;
+    rows.fill(kNoParameter);
+    for (const auto& row : kControllerRows)
+        rows[static_cast<std::size_t>(row.controller)] = row.parameter;
+    for (std::size_t number = 0; number < rows.size(); ++number)
+        atomicStore(ccParamMap[number], rows[number]);
 }
 
 void SynthPlugin::allNotesOff() {
@@ -401,17 +413,14 @@ vst::int32 SynthPlugin::processEvents(vst::VstEvents* events) {
             }
             notifyKey(data1, noteOn);
         } else if (kind == 0xB0) {
-            const float value = static_cast<float>(data2) * kControllerScale;
-            if (data1 == kControllerOutput) {
-                setParameter(kOutput, value);
-            } else if (data1 == kControllerAllNotesOff) {
+            if (data1 == kControllerAllNotesOff) {
                 allNotesOff();
                 for (int note = kFirstKeyboardNote; note <= kLastKeyboardNote; ++note) {
                     notifyKey(note, false);
                 }
-            } else if (data1 >= kFirstMappedController &&
-                       data1 < kFirstMappedController + kNumMappedControllers) {
-                setParameter(atomicLoad(ccParamMap[data1 - kFirstMappedController]), value);
+            } else if (const int32 id = atomicLoad(ccParamMap[static_cast<std::size_t>(data1)]);
+                       isValidParamId(id)) {
+                setParameter(id, static_cast<float>(data2) * kControllerScale);
             }
         }
     }

@@ -34,8 +34,8 @@ class SynthPlugin : public AudioEffectX {
     static constexpr int32 kNumPrograms = 32;
     static constexpr int32 kNumOutputs = 2;
     static constexpr int32 kUniqueId = vst::fourCharCode("ZvB1");
-    static constexpr int32 kFirstMappedController = 75;
-    static constexpr int32 kNumMappedControllers = 23;
+    // Controller numbers 0..127, each with a row in the controller map.
+    static constexpr int32 kNumControllers = 128;
     // MIDI notes 0..96 play; higher ones are ignored.
     static constexpr int kNumNotes = 97;
 
@@ -106,7 +106,8 @@ class SynthPlugin : public AudioEffectX {
     DerivedParams derived{};
     SynthEngine engine;
     std::array<SynthProgram, kNumPrograms> programs;
-    std::array<ParamId, kNumMappedControllers> ccParamMap{};
+    // The parameter each controller number sets, or none (an invalid id): 7 and 75..97 set one.
+    std::array<int32, kNumControllers> ccParamMap{};
 
     // Mirrors of base-class state that other threads read while one thread changes it.
     std::atomic<float> sampleRate{kDefaultSampleRate};

@@ -81,7 +81,8 @@ TEST_F(PluginTest, UnmappedControllersChangeNothing) {
     std::vector<float> before;
     for (int i = 0; i < 29; ++i)
         before.push_back(plugin.get(i));
-    for (int controller : {0, 1, 74, 98, 120, 127}) {
+    // Each neighbour of a mapped number and of 123 among them.
+    for (int controller : {0, 1, 6, 8, 74, 98, 120, 122, 124, 127}) {
         plugin.sendMidi({{0, 0xB0, static_cast<unsigned char>(controller), 100}});
     }
     for (int i = 0; i < 29; ++i)
