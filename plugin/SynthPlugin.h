@@ -75,10 +75,10 @@ class SynthPlugin : public AudioEffectX {
     // The on-screen keyboard's way into the engine's event queue, from the editor's thread (one
     // producer). A note on (type 1, velocity 1..127) or note off (type 2, velocity 0..127) for
     // notes 0..96; the audio thread hands it to the engine at the start of its next block,
-    // before frame 0. A note-off is never lost, as a MIDI one is not: it is owed where the
+    // before frame 0. Like a MIDI note-off, a note-off is never lost: it is owed wherever the
     // hand-over or the engine's queue is full. False when the event is not a note, the engine is
-    // not ready (nothing played then may sound later), or for a note-on the hand-over is full
-    // or owes a note-off.
+    // not ready (nothing played then may sound later), or, for a note-on, when the hand-over is
+    // full or owes a note-off.
     bool queueEditorEvent(const TimedEvent& event);
 
   private:
