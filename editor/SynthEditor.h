@@ -64,7 +64,8 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     ValueReadout* getReadout() const { return readout.get(); }
 
   protected:
-    // The keyboard's way into the engine's event queue; a full queue drops the event.
+    // The keyboard's way into the engine's event queue; a full hand-over drops a note-on, never
+    // a note-off.
     virtual void queueNoteEvent(const TimedEvent& event);
 
   private:

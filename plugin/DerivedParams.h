@@ -8,16 +8,21 @@ namespace zilvar {
 // The value each parameter last became in engine units, kept for the host's displays. One
 // instance is read by host threads while another thread writes it, so every field is accessed
 // through atomicLoad / atomicStore (plain fields keep the record's layout).
+//
+// The four values that grow faster than the knob's value (the LFO frequencies and the effects
+// rate with its fourth power, the feedback with twice it) are kept in double precision: a finite
+// host value far outside 0..1 gives a result beyond float's range, which the display must show
+// as the number it is, not as infinity.
 struct DerivedParams {
     int32_t vco1Wave;
     int32_t vco1Transpose;  // cents, whole semitones
     int32_t vco1Detune;     // cents
-    float lfo1Freq;         // Hz
+    double lfo1Freq;        // Hz
     float modDepth1;
     int32_t vco2Wave;
     int32_t vco2Transpose;
     int32_t vco2Detune;
-    float lfo2Freq;
+    double lfo2Freq;
     float modDepth2;
     float vcoBalance;
     int32_t mixType;
@@ -33,9 +38,9 @@ struct DerivedParams {
     float drive;
     int32_t fxMode;
     int32_t fxTimeSamples;
-    float fxRate;  // Hz
+    double fxRate;  // Hz
     float fxDepth;
-    float fxFeedback;
+    double fxFeedback;
     float fxWetMix;
     float output;
 };

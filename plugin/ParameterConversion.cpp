@@ -25,6 +25,13 @@ double lfoFrequency(double v) {
     return v < 0.01 ? 0.0 : std::pow(v, 4.0) * 4.99 + 0.01;
 }
 
+// What the displays have always shown, the value rounded to float, wherever float can hold it;
+// beyond that the value itself, never infinity.
+double displayPrecision(double x) {
+    if (std::fabs(x) <= std::numeric_limits<float>::max()) return static_cast<float>(x);
+    return x;
+}
+
 // Milliseconds growing with the square of the knob, as whole samples at the sample rate.
 int32_t timeSamples(double minMs, double spanMs, double v, double sampleRate) {
     return roundSaturating((minMs + spanMs * (v * v)) * sampleRate * 0.001);
@@ -105,12 +112,12 @@ void formatWave(int32_t wave, char* text, std::size_t size) {
     }
 }
 
-void formatPercent(float value, char* text, std::size_t size) {
-    formatNumber(static_cast<double>(value) * 100.0, "%.01f", false, text, size);
+void formatPercent(double value, char* text, std::size_t size) {
+    formatNumber(value * 100.0, "%.01f", false, text, size);
 }
 
-void formatHertz(float value, char* text, std::size_t size) {
-    formatNumber(static_cast<double>(value), "%-.02f", false, text, size);
+void formatHertz(double value, char* text, std::size_t size) {
+    formatNumber(value, "%-.02f", false, text, size);
 }
 
 void formatMs(int32_t samples, double sampleRate, char* text, std::size_t size) {
@@ -143,7 +150,7 @@ EngineChange deriveParameter(DerivedParams& d, ParamId id, float value, double s
             return tuning(d.vco1Transpose, d.vco1Detune);
         case kLfo1Frq: {
             const double hz = lfoFrequency(v);
-            atomicStore(d.lfo1Freq, static_cast<float>(hz));
+            atomicStore(d.lfo1Freq, displayPrecision(hz));
             return toEngine(hz, 0);
         }
         case kModDepth1:
@@ -160,7 +167,7 @@ EngineChange deriveParameter(DerivedParams& d, ParamId id, float value, double s
             return tuning(d.vco2Transpose, d.vco2Detune);
         case kLfo2Frq: {
             const double hz = lfoFrequency(v);
-            atomicStore(d.lfo2Freq, static_cast<float>(hz));
+            atomicStore(d.lfo2Freq, displayPrecision(hz));
             return toEngine(hz, 0);
         }
         case kModDepth2:
@@ -213,14 +220,14 @@ EngineChange deriveParameter(DerivedParams& d, ParamId id, float value, double s
             return toEngine(0.0, atomicLoad(d.fxTimeSamples));
         case kFxRate: {
             const double hz = std::pow(v, 4.0) * 2.49 + 0.01;
-            atomicStore(d.fxRate, static_cast<float>(hz));
+            atomicStore(d.fxRate, displayPrecision(hz));
             return toEngine(hz, 0);
         }
         case kFxDepth:
             atomicStore(d.fxDepth, value);
             return toEngine(v, 0);
         case kFxFeedback:
-            atomicStore(d.fxFeedback, static_cast<float>(2.0 * v - 1.0));
+            atomicStore(d.fxFeedback, displayPrecision(2.0 * v - 1.0));
             return toEngine(2.0 * v - 1.0, 0);
         case kFxWetMix:
             atomicStore(d.fxWetMix, value);

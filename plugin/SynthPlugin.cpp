@@ -32,10 +32,6 @@ constexpr std::size_t kParamTextCap = 24;
 // writes more.
 constexpr std::size_t kDisplaySize = vst::kParamStringSize + 1;
 
-// The most frames a host's announced block size is believed for when it bounds event offsets;
-// blocks actually rendered longer than this still count.
-constexpr int32_t kLargestAnnouncedBlock = 1 << 16;
-
 constexpr int kFirstKeyboardNote = 35;
 constexpr int kLastKeyboardNote = 50;
 constexpr int kHighestVelocity = 127;
@@ -44,14 +40,22 @@ constexpr int kHighestVelocity = 127;
 // 127 gives exactly 1.0.
 const float kControllerScale = std::bit_cast<float>(0x3C010204u);
 
-constexpr ParamId kControllerParams[SynthPlugin::kNumMappedControllers] = {
-    kVco1Trn, kVco1Det, kLfo1Frq, kModDepth1,  kVco2Trn,  kVco2Det,   kLfo2Frq,  kModDepth2,
-    kVcoBal,  kVcfCut,  kVcfQ,    kEnvMod,     kDecay,    kAccThres,  kAccLevel, kDrive,
-    kFxTime,  kFxRate,  kFxDepth, kFxFeedback, kFxWetMix, kGlideTime, kOutput,
+// The controllers that set a parameter, each named with its number: the map is built from these
+// rows alone, with no range to bound.
+constexpr struct {
+    int controller;
+    ParamId parameter;
+} kControllerRows[] = {
+    {7, kOutput},      {75, kVco1Trn},  {76, kVco1Det},   {77, kLfo1Frq},   {78, kModDepth1},
+    {79, kVco2Trn},    {80, kVco2Det},  {81, kLfo2Frq},   {82, kModDepth2}, {83, kVcoBal},
+    {84, kVcfCut},     {85, kVcfQ},     {86, kEnvMod},    {87, kDecay},     {88, kAccThres},
+    {89, kAccLevel},   {90, kDrive},    {91, kFxTime},    {92, kFxRate},    {93, kFxDepth},
+    {94, kFxFeedback}, {95, kFxWetMix}, {96, kGlideTime}, {97, kOutput},
 };
 
-constexpr int kControllerOutput = 7;
 constexpr int kControllerAllNotesOff = 123;
+// A controller's row that sets nothing.
+constexpr int32_t kNoParameter = -1;
 constexpr int kHighestNote = SynthPlugin::kNumNotes - 1;
 
 // Conversion toward zero to a 32-bit integer; a rate that cannot be one (NaN, beyond the range)
@@ -248,8 +252,12 @@ void SynthPlugin::resume() {
 
 void SynthPlugin::fillControllerMap() {
     // The rows never change, but the audio thread may be reading them.
-    for (int i = 0; i < kNumMappedControllers; ++i)
-        atomicStore(ccParamMap[i], kControllerParams[i]);
+    std::array<int32, kNumControllers> rows;
+    rows.fill(kNoParameter);
+    for (const auto& row : kControllerRows)
+        rows[static_cast<std::size_t>(row.controller)] = row.parameter;
+    for (std::size_t number = 0; number < rows.size(); ++number)
+        atomicStore(ccParamMap[number], rows[number]);
 }
 
 void SynthPlugin::allNotesOff() {
@@ -274,7 +282,7 @@ void SynthPlugin::dropWaitingNotes() {
     }
     engine.current = TimedEvent{};
     engine.waited = 0;
-    owedNoteOffs.fill(false);
+    owedNoteOffs.fill(0);
     noteOffsOwed = false;
     takeEditorEvents(false);
 }
@@ -283,43 +291,45 @@ void SynthPlugin::queueOwedNoteOffs() {
     if (!noteOffsOwed) return;
     bool stillOwed = false;
     for (int note = 0; note < kNumNotes; ++note) {
-        if (!owedNoteOffs[note]) continue;
-        if (engine.addEvent(TimedEvent::kNoteOff, note, 0.0, 0, 0)) {
-            owedNoteOffs[note] = false;
-        } else {
-            stillOwed = true;
-        }
+        int32& owed = owedNoteOffs[note];
+        while (owed > 0 && engine.addEvent(TimedEvent::kNoteOff, note, 0.0, 0, 0))
+            --owed;
+        stillOwed = stillOwed || owed > 0;
     }
     noteOffsOwed = stillOwed;
 }
 
+void SynthPlugin::queueNoteOff(int note, int velocity, int32 deltaFrames) {
+    if (engine.addEvent(TimedEvent::kNoteOff, note, 0.0, velocity, deltaFrames)) return;
+    int32& owed = owedNoteOffs[note];
+    if (owed < std::numeric_limits<int32>::max()) ++owed;
+    noteOffsOwed = true;
+}
+
 void SynthPlugin::takeEditorEvents(bool play) {
-    TimedEvent event;
-    while (editorEvents.pop(event)) {
-        if (play) engine.addEvent(event);
-    }
+    editorEvents.drain([&](const TimedEvent& event) {
+        if (!play) return;
+        if (event.type == TimedEvent::kNoteOff) {
+            queueNoteOff(event.data1, event.data2, event.deltaFrames);
+        } else {
+            engine.addEvent(event);
+        }
+    });
 }
 
-void SynthPlugin::noteBlockLength(int32 sampleFrames) {
-    int32 largest = largestBlock.load(std::memory_order_relaxed);
-    while (sampleFrames > largest &&
-           !largestBlock.compare_exchange_weak(largest, sampleFrames, std::memory_order_relaxed)) {
-    }
-}
-
-// An event's offset names a frame of the coming block. One far beyond it would hold up every
-// later event for as long (the queue is first in, first out), so offsets are kept inside the
-// longest block the host has announced or rendered.
-vst::int32 SynthPlugin::lastFrameOfBlock() const {
-    const int32 announced = std::min(getBlockSize(), kLargestAnnouncedBlock);
-    const int32 frames = std::max(announced, largestBlock.load(std::memory_order_relaxed));
-    return frames > 0 ? frames - 1 : 0;
+// An event's offset names a frame of the block that takes it, whose length only the render call
+// tells: the host may announce more than it renders. One past the block plays at its last frame.
+// Were it left to wait, it would hold up every later event (the queue is first in, first out)
+// and each of those would be timed again from the block that finally took it.
+void SynthPlugin::keepEventsInsideBlock(int32 sampleFrames) {
+    const int32 lastFrame = sampleFrames - 1;
+    for (EventList::Node* node = engine.events.head; node != nullptr; node = node->next)
+        node->event.deltaFrames = std::min(node->event.deltaFrames, lastFrame);
 }
 
 template <bool kAdd>
 void SynthPlugin::render(float** outputs, int32 sampleFrames) {
     if (outputs == nullptr || outputs[0] == nullptr || outputs[1] == nullptr) return;
-    noteBlockLength(sampleFrames);
     if (notesStale.exchange(false)) dropWaitingNotes();
     // A host that plays its buffers again must not hear its last block repeated while this one
     // is silent; adding leaves them as they are.
@@ -338,6 +348,7 @@ void SynthPlugin::render(float** outputs, int32 sampleFrames) {
         const DenormalsOff denormalsOff;
         applyPendingChanges();
         takeEditorEvents(true);
+        if (sampleFrames > 0) keepEventsInsideBlock(sampleFrames);
         if constexpr (kAdd) {
             // The engine writes; adding goes through a piece of scratch at a time.
             constexpr int32 kPiece = 256;
@@ -382,7 +393,6 @@ vst::int32 SynthPlugin::processEvents(vst::VstEvents* events) {
     const bool queueNotes = engineReady.load();
     // Ahead of this block's events, which come after them.
     if (queueNotes) queueOwedNoteOffs();
-    const int32 lastFrame = lastFrameOfBlock();
     // The record declares two pointers; the host allocates as many as numEvents.
     vst::VstEvent* const* list = events->events;
     for (int32 i = 0; i < events->numEvents; ++i) {
@@ -395,26 +405,22 @@ vst::int32 SynthPlugin::processEvents(vst::VstEvents* events) {
         if (kind == 0x80 || kind == 0x90) {
             if (data1 > kHighestNote) continue;
             const bool noteOn = kind == 0x90 && data2 != 0;
-            if (queueNotes &&
-                !engine.addEvent(noteOn ? TimedEvent::kNoteOn : TimedEvent::kNoteOff, data1, 0.0,
-                                 data2, std::clamp(midi->deltaFrames, 0, lastFrame)) &&
-                !noteOn) {
-                owedNoteOffs[data1] = true;
-                noteOffsOwed = true;
+            const int32 deltaFrames = std::max(midi->deltaFrames, 0);
+            if (queueNotes && noteOn) {
+                engine.addEvent(TimedEvent::kNoteOn, data1, 0.0, data2, deltaFrames);
+            } else if (queueNotes) {
+                queueNoteOff(data1, data2, deltaFrames);
             }
             notifyKey(data1, noteOn);
         } else if (kind == 0xB0) {
-            const float value = static_cast<float>(data2) * kControllerScale;
-            if (data1 == kControllerOutput) {
-                setParameter(kOutput, value);
-            } else if (data1 == kControllerAllNotesOff) {
+            if (data1 == kControllerAllNotesOff) {
                 allNotesOff();
                 for (int note = kFirstKeyboardNote; note <= kLastKeyboardNote; ++note) {
                     notifyKey(note, false);
                 }
-            } else if (data1 >= kFirstMappedController &&
-                       data1 < kFirstMappedController + kNumMappedControllers) {
-                setParameter(atomicLoad(ccParamMap[data1 - kFirstMappedController]), value);
+            } else if (const int32 id = atomicLoad(ccParamMap[static_cast<std::size_t>(data1)]);
+                       isValidParamId(id)) {
+                setParameter(id, static_cast<float>(data2) * kControllerScale);
             }
         }
     }
@@ -439,7 +445,7 @@ bool SynthPlugin::queueEditorEvent(const TimedEvent& event) {
     if (event.data2 < (noteOn ? 1 : 0) || event.data2 > kHighestVelocity) return false;
     if (!engineReady.load()) return false;
     TimedEvent note = event;
-    note.deltaFrames = std::clamp(event.deltaFrames, 0, lastFrameOfBlock());
+    note.deltaFrames = std::max(event.deltaFrames, 0);
     return editorEvents.push(note);
 }
 

@@ -34,8 +34,8 @@ class SynthPlugin : public AudioEffectX {
     static constexpr int32 kNumPrograms = 32;
     static constexpr int32 kNumOutputs = 2;
     static constexpr int32 kUniqueId = vst::fourCharCode("ZvB1");
-    static constexpr int32 kFirstMappedController = 75;
-    static constexpr int32 kNumMappedControllers = 23;
+    // Controller numbers 0..127, each with a row in the controller map.
+    static constexpr int32 kNumControllers = 128;
     // MIDI notes 0..96 play; higher ones are ignored.
     static constexpr int kNumNotes = 97;
 
@@ -75,8 +75,10 @@ class SynthPlugin : public AudioEffectX {
     // The on-screen keyboard's way into the engine's event queue, from the editor's thread (one
     // producer). A note on (type 1, velocity 1..127) or note off (type 2, velocity 0..127) for
     // notes 0..96; the audio thread hands it to the engine at the start of its next block,
-    // before frame 0. False when the event is not a note, the hand-over is full, or the engine
-    // is not ready (nothing played then may sound later).
+    // before frame 0. Like a MIDI note-off, a note-off is never lost: it is owed wherever the
+    // hand-over or the engine's queue is full. False when the event is not a note, the engine is
+    // not ready (nothing played then may sound later), or, for a note-on, when the hand-over is
+    // full or owes a note-off.
     bool queueEditorEvent(const TimedEvent& event);
 
   private:
@@ -95,15 +97,17 @@ class SynthPlugin : public AudioEffectX {
     void takeEditorEvents(bool play);
     // Audio thread: the note-offs that a full queue refused go in once it has room again.
     void queueOwedNoteOffs();
-    void noteBlockLength(int32 sampleFrames);
-    // The last frame an event of the coming block can name.
-    int32 lastFrameOfBlock() const;
+    // Audio thread: a note-off into the engine's queue, or owed when it is full.
+    void queueNoteOff(int note, int velocity, int32 deltaFrames);
+    // Audio thread, at a block's start: the queued events' offsets within its frames.
+    void keepEventsInsideBlock(int32 sampleFrames);
     void notifyKey(int note, bool on);
 
     DerivedParams derived{};
     SynthEngine engine;
     std::array<SynthProgram, kNumPrograms> programs;
-    std::array<ParamId, kNumMappedControllers> ccParamMap{};
+    // The parameter each controller number sets, or none (an invalid id): 7 and 75..97 set one.
+    std::array<int32, kNumControllers> ccParamMap{};
 
     // Mirrors of base-class state that other threads read while one thread changes it.
     std::atomic<float> sampleRate{kDefaultSampleRate};
@@ -123,10 +127,10 @@ class SynthPlugin : public AudioEffectX {
     std::atomic<bool> engineReady{false};
     // Set when a rate is refused: the notes queued until then are dropped by the audio thread.
     std::atomic<bool> notesStale{false};
-    std::atomic<int32> largestBlock{0};
     // Audio thread only. A note-off dropped for want of room would leave its note sounding
-    // for ever; it is owed instead, and goes in at the next block's start.
-    std::array<bool, kNumNotes> owedNoteOffs{};
+    // for ever; it is owed instead, and goes in at the next block's start. Counted per note: a
+    // note held on two channels needs both its note-offs.
+    std::array<int32, kNumNotes> owedNoteOffs{};
     bool noteOffsOwed = false;
 };
 

@@ -46,6 +46,66 @@ TEST_F(PluginTest, NotesAfterAHugeOffsetStillPlay) {
     EXPECT_GT(rms(plugin.renderMono(8192)), 0.05);
 }
 
+// A host that announces a longer block than it renders and sends offsets past the block it
+// does render: each such event plays at that block's last frame, exactly as if the host had
+// sent it there, however many blocks it goes on doing so. Nothing waits into a later block, so
+// the sound stops after the last note-off, and all notes off silences at once.
+TEST_F(PluginTest, OffsetsPastTheRenderedBlockPlayAtItsLastFrame) {
+    constexpr int kBlock = 512;
+    constexpr int kNoteBlocks = 64;
+    const auto notesOfBlock = [](int b, bool late) {
+        const auto note = static_cast<unsigned char>(40 + b % 12);
+        const int on = late ? 600 + 37 * b : kBlock - 1;
+        const int off = late ? 4000 + 999 * b : kBlock - 1;
+        std::vector<Plugin::Midi> events;
+        if (b % 2 == 0) events.push_back({b % 4 == 0 ? 100 : on, 0x90, note, 100});
+        if (b % 2 == 1 || b == kNoteBlocks - 2) events.push_back({off, 0x80, note, 0});
+        // Held across blocks as well: on in one block, off in the next.
+        if (b % 8 == 3) events.push_back({b % 16 == 3 ? on : 200, 0x90, 70, 90});
+        if (b % 8 == 4) events.push_back({off, 0x80, 70, 0});
+        return events;
+    };
+    for (const bool panic : {false, true}) {
+        HostState lateHost, exactHost;
+        Plugin late(pluginLibrary().entry("VSTPluginMain"), lateHost);
+        Plugin exact(pluginLibrary().entry("VSTPluginMain"), exactHost);
+        late.dispatch(vst::effSetBlockSize, 0, 65536);
+        exact.dispatch(vst::effSetBlockSize, 0, kBlock);
+        std::vector<float> lateSound, exactSound;
+        for (int b = 0; b < kNoteBlocks; ++b) {
+            late.sendMidi(notesOfBlock(b, true));
+            exact.sendMidi(notesOfBlock(b, false));
+            // The last note-on stays held when the host panics instead.
+            if (panic && b == kNoteBlocks - 2) {
+                late.sendMidi({{50, 0x90, 33, 100}});
+                exact.sendMidi({{50, 0x90, 33, 100}});
+            }
+            if (panic && b == kNoteBlocks - 1) {
+                late.sendMidi({{300, 0xB0, 123, 0}});
+                exact.sendMidi({{300, 0xB0, 123, 0}});
+            }
+            const std::vector<float> l = late.renderMono(kBlock, kBlock);
+            const std::vector<float> e = exact.renderMono(kBlock, kBlock);
+            lateSound.insert(lateSound.end(), l.begin(), l.end());
+            exactSound.insert(exactSound.end(), e.begin(), e.end());
+        }
+        ASSERT_GT(rms(exactSound), 0.05);
+        const std::vector<float> lateTail = late.renderMono(44100, kBlock);
+        const std::vector<float> exactTail = exact.renderMono(44100, kBlock);
+        lateSound.insert(lateSound.end(), lateTail.begin(), lateTail.end());
+        exactSound.insert(exactSound.end(), exactTail.begin(), exactTail.end());
+        std::size_t first = 0;
+        while (first < lateSound.size() && lateSound[first] == exactSound[first])
+            ++first;
+        EXPECT_EQ(first, lateSound.size())
+            << (panic ? "with" : "without") << " the panic, first differs at frame " << first;
+        // A 100 ms release from the last block's last frame at the latest.
+        const std::size_t quiet = kNoteBlocks * kBlock + 4410 + kBlock;
+        EXPECT_LT(peak(std::span(lateSound).subspan(quiet)), 1e-4)
+            << (panic ? "with" : "without") << " the panic";
+    }
+}
+
 std::string refuseQuietly(const Plugin& plugin, float rate) {
     StderrCapture capture;
     plugin.setSampleRate(rate);
@@ -79,11 +139,10 @@ TEST_F(PluginTest, NotesSentAtARefusedRateNeverSoundLater) {
     }
 }
 
-// A note queued before the refusal, waiting beyond its block, is dropped as well.
+// A note queued before the refusal, waiting for its block, is dropped as well.
 TEST_F(PluginTest, ANoteWaitingWhenTheRateIsRefusedIsDropped) {
     plugin.dispatch(vst::effSetBlockSize, 0, 4096);
     plugin.sendMidi({{4000, 0x90, 45, 100}});
-    plugin.renderMono(512, 512);  // the note is now waiting for frame 4000
     EXPECT_NE(refuseQuietly(plugin, 32000.0f), "");
     plugin.setSampleRate(44100.0f);
     EXPECT_EQ(peak(plugin.renderMono(22050)), 0.0);

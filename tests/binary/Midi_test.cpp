@@ -81,7 +81,8 @@ TEST_F(PluginTest, UnmappedControllersChangeNothing) {
     std::vector<float> before;
     for (int i = 0; i < 29; ++i)
         before.push_back(plugin.get(i));
-    for (int controller : {0, 1, 74, 98, 120, 127}) {
+    // Each neighbour of a mapped number and of 123 among them.
+    for (int controller : {0, 1, 6, 8, 74, 98, 120, 122, 124, 127}) {
         plugin.sendMidi({{0, 0xB0, static_cast<unsigned char>(controller), 100}});
     }
     for (int i = 0; i < 29; ++i)
@@ -154,6 +155,30 @@ TEST_F(PluginTest, NoteOffsBeyondAFullQueueStillEndTheirNotes) {
         // A 100 ms release is long over after a second.
         const std::vector<float> after = fresh.renderMono(44100, 4096);
         EXPECT_LT(tailLevel(after), 1e-4) << c.name;
+    }
+}
+
+// A note played on two channels is held twice, and needs a note-off from each. Arriving behind
+// a full queue, the note-offs must end it as they would with room to spare: both of them stop
+// it, one alone leaves it held by the other channel.
+TEST_F(PluginTest, ADoubledNoteNeedsBothNoteOffsBehindAFullQueue) {
+    for (const int noteOffs : {1, 2}) {
+        HostState caseHost;
+        Plugin fresh(pluginLibrary().entry("VSTPluginMain"), caseHost);
+        fresh.dispatch(vst::effSetBlockSize, 0, 4096);
+        fresh.sendMidi({{0, 0x90, 60, 100}, {0, 0x91, 60, 100}});
+        fresh.renderMono(4096, 4096);
+        // 513 note-offs of a silent note fill the queue and change nothing themselves.
+        std::vector<Plugin::Midi> events(513, Plugin::Midi{0, 0x80, 20, 0});
+        for (int channel = 0; channel < noteOffs; ++channel)
+            events.push_back({10 + channel, static_cast<unsigned char>(0x80 | channel), 60, 0});
+        fresh.sendMidi(events);
+        const double level = tailLevel(fresh.renderMono(10 * 44100, 4096));
+        if (noteOffs == 2) {
+            EXPECT_LT(level, 1e-4) << "both note-offs";
+        } else {
+            EXPECT_GT(level, 0.05) << "one note-off";
+        }
     }
 }
 

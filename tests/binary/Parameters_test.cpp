@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "engine/ParamId.h"
@@ -119,11 +123,96 @@ TEST_F(PluginTest, DisplaysFitEightCharactersAndStayTrue) {
         {kVco1Wave, 1e30f, ""},
         {kVco1Wave, 100.0f, "Squ 996"},
         {kDecay, 1e30f, "48695774"},
-        {kLfo1Frq, 1e30f, "inf"},
+        {kLfo1Frq, 1e30f, "5.0e+120"},
     };
     for (const auto& c : cases) {
         plugin.set(c.index, c.value);
         EXPECT_EQ(plugin.display(c.index), c.shown) << c.index << " at " << c.value;
+    }
+}
+
+// What a display of a number must read as: the whole text one finite number.
+bool readsAsFiniteNumber(const std::string& text) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    return *end == '\0' && std::isfinite(number);
+}
+
+// The displays that show a name, or a pair of numbers ("50:50"), rather than one number.
+bool showsANumber(int index) {
+    switch (index) {
+        case kVco1Wave:
+        case kVco2Wave:
+        case kVcoBal:
+        case kMixType:
+        case kVcfType:
+        case kRetrigger:
+        case kFxMode:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// However far outside 0..1 a finite value lies, a number's display is that number, in exponent
+// form where the plain one does not fit, never "inf": the host's value and the engine's are
+// finite, and the text is made in the engine's precision.
+TEST_F(PluginTest, EveryFiniteValueShowsAFiniteText) {
+    const float max = std::numeric_limits<float>::max();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float values[] = {max,  -max,  1e10f,  -1e10f, 1e20f, -1e38f, 1e38f,
+                            tiny, -tiny, 1e-40f, 0.0f,   -0.0f, 0.5f};
+    for (float value : values) {
+        for (int i = 0; i < kNumParams; ++i) {
+            plugin.set(i, value);
+            const std::string shown = plugin.display(i);
+            EXPECT_LE(shown.size(), 8u) << i << " at " << value << ": " << shown;
+            EXPECT_EQ(shown.find("inf"), std::string::npos) << i << " at " << value;
+            EXPECT_EQ(shown.find("nan"), std::string::npos) << i << " at " << value;
+            if (showsANumber(i)) {
+                EXPECT_TRUE(readsAsFiniteNumber(shown)) << i << " at " << value << ": " << shown;
+            }
+        }
+    }
+
+    const struct {
+        int index;
+        float value;
+        const char* shown;
+    } cases[] = {
+        {kLfo1Frq, 1e10f, "4.99e+40"},     {kLfo2Frq, 1e20f, "4.99e+80"},
+        {kLfo1Frq, max, "6.7e+154"},       {kLfo2Frq, -max, "0.00"},
+        {kLfo1Frq, tiny, "0.00"},          {kFxRate, 1e10f, "2.49e+40"},
+        {kFxRate, -max, "3.3e+154"},       {kFxRate, tiny, "0.01"},
+        {kFxFeedback, max, "6.81e+40"},    {kFxFeedback, -max, "-6.8e+40"},
+        {kFxFeedback, -1e38f, "-2.0e+40"}, {kFxFeedback, tiny, "-100.0"},
+        {kModDepth1, max, "3.40e+40"},     {kEnvMod, -max, "-3.4e+40"},
+    };
+    for (const auto& c : cases) {
+        plugin.set(c.index, c.value);
+        EXPECT_EQ(plugin.display(c.index), c.shown) << c.index << " at " << c.value;
+    }
+}
+
+// The same over finite values of every magnitude and sign, drawn from their bit patterns.
+TEST_F(PluginTest, DisplaysOfRandomFiniteValuesAreFiniteTexts) {
+    std::mt19937 random(20270102);
+    int tried = 0;
+    while (tried < 4000) {
+        const float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+        if (!std::isfinite(value)) continue;
+        ++tried;
+        for (int i = 0; i < kNumParams; ++i) {
+            plugin.set(i, value);
+            const std::string shown = plugin.display(i);
+            ASSERT_LE(shown.size(), 8u) << i << " at " << value << ": " << shown;
+            ASSERT_EQ(shown.find("inf"), std::string::npos) << i << " at " << value;
+            ASSERT_EQ(shown.find("nan"), std::string::npos) << i << " at " << value;
+            if (showsANumber(i)) {
+                ASSERT_TRUE(readsAsFiniteNumber(shown)) << i << " at " << value << ": " << shown;
+            }
+        }
     }
 }
 

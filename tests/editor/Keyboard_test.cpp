@@ -153,5 +153,54 @@ TEST_F(KeyboardTest, ClickedKeySounds) {
     release(centre(keyTag(47)));
 }
 
+// A click's note-off is never lost, wherever the hand-over to the audio thread or the engine's
+// queue runs out of room: clicks made while the host is not processing fill the hand-over, and
+// a host's burst of MIDI can fill the queue in the click's block.
+TEST_F(KeyboardTest, AClickedNoteStopsWhenItsNoteOffFindsNoRoom) {
+    const struct {
+        const char* what;
+        int queuedByEditor;  // events already waiting in the hand-over, from the editor's thread
+        int midiEvents;      // the host's events in the click's block
+    } cases[] = {
+        {"hand-over one short of full", 63, 0}, {"hand-over full", 64, 0},
+        {"hand-over full twice over", 200, 0},  {"engine queue one short of full", 0, 512},
+        {"engine queue full", 0, 600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plugin->resume();
+        // Note-offs of a note that is not sounding: they take room and change nothing.
+        TimedEvent filler;
+        filler.type = TimedEvent::kNoteOff;
+        filler.data1 = 20;
+        for (int i = 0; i < c.queuedByEditor; ++i)
+            plugin->queueEditorEvent(filler);
+        std::vector<vst::VstMidiEvent> midi(static_cast<std::size_t>(c.midiEvents));
+        std::vector<unsigned char> list(sizeof(vst::VstEvents) + midi.size() * sizeof(void*));
+        auto* events = reinterpret_cast<vst::VstEvents*>(list.data());
+        events->numEvents = c.midiEvents;
+        for (std::size_t i = 0; i < midi.size(); ++i) {
+            midi[i].type = vst::kVstMidiType;
+            midi[i].byteSize = sizeof(vst::VstMidiEvent);
+            midi[i].midiData[0] = static_cast<char>(0x80);
+            midi[i].midiData[1] = 20;
+            events->events[i] = reinterpret_cast<vst::VstEvent*>(&midi[i]);
+        }
+        if (c.midiEvents > 0) plugin->processEvents(events);
+
+        click(keyTag(47));
+        // The note may sound or not (a full hand-over refuses it), but it must end: a 100 ms
+        // release is long over after half a second of the host's blocks.
+        for (int block = 0; block < 43; ++block)
+            peak(512);
+        EXPECT_LT(peak(512), 1e-4f);
+        // And the keyboard plays again.
+        press(centre(keyTag(47)));
+        EXPECT_GT(peak(4096), 0.01f);
+        release(centre(keyTag(47)));
+        peak(22050);
+    }
+}
+
 }  // namespace
 }  // namespace zilvar::testing

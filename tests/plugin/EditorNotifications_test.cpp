@@ -185,13 +185,15 @@ TEST(Editor, KeyboardEventsThatCannotPlayAreRefused) {
         EXPECT_FALSE(instance.plugin->queueEditorEvent(event)) << event.type << " " << event.data1;
     }
 
-    // The hand-over holds a few dozen clicks between two blocks.
+    // The hand-over holds a few dozen clicks between two blocks; past them it refuses a note-on
+    // but never a note-off.
     int accepted = 0;
-    while (accepted < 1000 && instance.plugin->queueEditorEvent(kClickOff45))
+    while (accepted < 1000 && instance.plugin->queueEditorEvent(kClickOn45))
         ++accepted;
     EXPECT_EQ(accepted, 64);
-    instance.render(64);
     EXPECT_TRUE(instance.plugin->queueEditorEvent(kClickOff45));
+    instance.render(64);
+    EXPECT_TRUE(instance.plugin->queueEditorEvent(kClickOn45));
 
     // Nothing clicked while the engine cannot play sounds later.
     instance.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 32000.0f);
