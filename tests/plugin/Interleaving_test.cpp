@@ -55,6 +55,9 @@ class Instance {
                          void* ptr = nullptr) const {
         return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
     }
+    void setRate(float rate) const {
+        effect->dispatcher(effect, vst::effSetSampleRate, 0, 0, nullptr, rate);
+    }
     void set(int id, float value) const { effect->setParameter(effect, id, value); }
     float get(int id) const { return effect->getParameter(effect, id); }
     void select(int program) const { dispatch(vst::effSetProgram, 0, program); }
@@ -120,9 +123,10 @@ bool sameBits(float a, float b) {
 
 // The host's read-back, its displays, the editor's last notifications and the sound of a note
 // all come from one set of values, the current program's.
-void expectAgreement(const Instance& tested) {
+void expectAgreement(const Instance& tested, float rate = 44100.0f) {
     const Values stored = tested.values();
     Instance alone;
+    alone.setRate(rate);
     for (int id = 0; id < kNumParams; ++id)
         alone.set(id, stored[static_cast<std::size_t>(id)]);
     for (int id = 0; id < kNumParams; ++id) {
@@ -197,6 +201,16 @@ TEST_F(Interleaving, ASelectionWhileAnotherHoldsAValueItHasRead) {
     EXPECT_EQ(plugin.program(), 2);
     EXPECT_EQ(plugin.values(), programOf(2));
     expectAgreement(plugin);
+}
+
+// Automation has read Decay and the rate when the host changes the rate: the decay shown and
+// played is the new rate's number of samples for the stored value.
+TEST_F(Interleaving, AutomationWhileTheRateChanges) {
+    interleaveAt(
+        SeamPoint::ValueRead, kDecay, [&] { plugin.set(kDecay, 0.75f); },
+        [&] { plugin.setRate(48000.0f); });
+    EXPECT_EQ(plugin.get(kDecay), 0.75f);
+    expectAgreement(plugin, 48000.0f);
 }
 
 // Program 0 is being copied into program 1 when program 1 is selected: the copy is whole and
