@@ -12,7 +12,7 @@
 #include "editor/Keyboard.h"
 #include "gui/AEffGUIEditor.h"
 #include "gui/CControlListener.h"
-#include "plugin/ThreadSeam.h"
+#include "platform/ThreadSeam.h"
 
 namespace zilvar::gui {
 class CBitmap;

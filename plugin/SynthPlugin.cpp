@@ -133,17 +133,19 @@ void SynthPlugin::setParameter(int32 index, float value) {
 // selections on others, none of them under a lock. Each pass therefore reads the value again
 // afterwards, with the current program and the rate: if any of them changed, another call's
 // pass may have been overwritten by this one's older value, and the pass is made again with the
-// new one. Of two passes, the fences make the later one see the other's change or land its own
-// stores after the other's, so the last stores are always of the value the program holds.
+// new one. Every pass steps one shared counter before it reads and again before it checks; the
+// steps are read-modify-writes, so of two passes the later step sees all that came before the
+// earlier one: the later pass sees the other's change, or lands its stores after the other's.
+// The last stores are therefore always of the value the program holds.
 void SynthPlugin::publishValue(ParamId id) {
     for (;;) {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        passOrder.fetch_add(1, std::memory_order_acq_rel);
         const int32 program = currentProgram.load();
         const float rate = sampleRate.load();
         const float value = atomicLoad(programs[program].values[id]);
         threadSeam(SeamPoint::ValueRead, id);
         applyValue(id, value, rate);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        passOrder.fetch_add(1, std::memory_order_acq_rel);
         if (currentProgram.load() == program &&
             std::bit_cast<std::uint32_t>(sampleRate.load()) == std::bit_cast<std::uint32_t>(rate) &&
             std::bit_cast<std::uint32_t>(atomicLoad(programs[program].values[id])) ==
@@ -251,7 +253,7 @@ bool SynthPlugin::copyProgram(int32 destination) {
     }
     std::memcpy(programs[destination].name, programs[source].name, SynthProgram::kNameSize);
     // A selection of the destination while it was copied may have shown its older values.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    passOrder.fetch_add(1, std::memory_order_acq_rel);
     if (currentProgram.load() == destination) publishAll();
     return true;
 }

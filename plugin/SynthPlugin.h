@@ -8,12 +8,12 @@
 #include "dsp/TimedEvent.h"
 #include "engine/ParamId.h"
 #include "engine/SynthEngine.h"
+#include "platform/ThreadSeam.h"
 #include "plugin/DerivedParams.h"
 #include "plugin/EditorEventRing.h"
 #include "plugin/ParameterHandOver.h"
 #include "plugin/RenderGuard.h"
 #include "plugin/SynthProgram.h"
-#include "plugin/ThreadSeam.h"
 #include "vst/AudioEffectX.h"
 
 namespace zilvar {
@@ -135,6 +135,9 @@ class SynthPlugin : public AudioEffectX {
         std::atomic<std::uint32_t> finished{0};
     };
     std::array<Writes, kNumPrograms> programWrites{};
+    // Stepped by every pass of publishValue and by a copy before it looks whether its
+    // destination was selected; the steps order what each saw (see publishValue).
+    std::atomic<std::uint32_t> passOrder{0};
 
     EditorEventRing editorEvents;
     // The engine's readiness for the threads that must not read the engine itself.

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "plugin/ThreadSeam.h"
+#include "platform/ThreadSeam.h"
 
 namespace zilvar::testing {
 
