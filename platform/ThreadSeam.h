@@ -2,7 +2,8 @@
 
 namespace zilvar {
 
-// The places inside the host-thread operations where two calls on different threads can meet.
+// The places where calls on different threads meet: inside the host's program and parameter
+// operations and on the editor's way to its window.
 // A test sets a function here to hold one thread at such a place while another thread makes the
 // competing call, which forces an interleaving that timing alone would produce once in many
 // thousand runs. Unset, as it always is outside tests, each place costs one test of a pointer;
@@ -19,6 +20,8 @@ enum class SeamPoint {
     ValueCopied,
     // An editor found no decoded set of the library's pictures and is about to make one.
     PicturesMissing,
+    // The process's last X error trap is going and has not yet put back the handlers it found.
+    LastErrorTrapLeaving,
 };
 
 struct ThreadSeam {
