@@ -63,6 +63,17 @@ int32_t wholeRate(float rate) {
     return static_cast<int32_t>(rate);
 }
 
+// A program value where automation meets a copy of its program: these accesses take one order
+// for all threads with the counters of claims, so that a copy that saw no claim start cannot
+// have read a value stored under a later one.
+float loadInOrder(const float& value) {
+    return std::atomic_ref<float>(const_cast<float&>(value)).load(std::memory_order_seq_cst);
+}
+
+void storeInOrder(float& value, float newValue) {
+    std::atomic_ref<float>(value).store(newValue, std::memory_order_seq_cst);
+}
+
 void showInitialisationFailure(int code) {
     char text[160];
     std::snprintf(text, sizeof(text),
@@ -124,7 +135,7 @@ void SynthPlugin::setParameter(int32 index, float value) {
         program = current;
     }
     threadSeam(SeamPoint::ProgramChosen, id);
-    atomicStore(programs[program].values[id], value);
+    storeInOrder(programs[program].values[id], value);
     programWrites[program].finished.fetch_add(1);
     publishValue(id);
 }
@@ -245,7 +256,7 @@ bool SynthPlugin::copyProgram(int32 destination) {
     for (;;) {
         const std::uint32_t finishedBefore = programWrites[source].finished.load();
         for (int id = 0; id < kNumParams; ++id) {
-            atomicStore(programs[destination].values[id], atomicLoad(programs[source].values[id]));
+            atomicStore(programs[destination].values[id], loadInOrder(programs[source].values[id]));
             threadSeam(SeamPoint::ValueCopied, id);
         }
         if (programWrites[source].started.load() == finishedBefore) break;
