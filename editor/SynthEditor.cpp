@@ -94,12 +94,13 @@ struct SynthEditor::BitmapSet {
 // One set of the library's own pictures for every editor in the process, decoded at the first
 // open and freed with the last editor holding them. Each instance's editor opens on its host's
 // user-interface thread, which need not be the same one for all.
-std::shared_ptr<SynthEditor::BitmapSet> SynthEditor::libraryBitmaps() {
+std::shared_ptr<SynthEditor::BitmapSet> SynthEditor::libraryBitmaps(const ThreadSeam& seam) {
     static std::mutex mutex;
     static std::weak_ptr<BitmapSet> shared;
     const std::lock_guard lock(mutex);
     std::shared_ptr<BitmapSet> set = shared.lock();
     if (!set) {
+        seam(SeamPoint::PicturesMissing);
         // Not make_shared: the pictures must go with the last editor, not with the weak pointer.
         set.reset(new BitmapSet(libraryBitmap));
         shared = set;
@@ -140,7 +141,7 @@ SynthEditor::~SynthEditor() {
 
 gui::CBitmap* SynthEditor::bitmap(int id) const {
     if (!bitmapSet) {
-        bitmapSet = libraryBitmaps();
+        bitmapSet = libraryBitmaps(threadSeam);
         bitmaps = bitmapSet->bitmaps;
     }
     return bitmaps[static_cast<std::size_t>(id - layout::kFirstBitmapId)];

@@ -12,6 +12,7 @@
 #include "editor/Keyboard.h"
 #include "gui/AEffGUIEditor.h"
 #include "gui/CControlListener.h"
+#include "platform/ThreadSeam.h"
 
 namespace zilvar::gui {
 class CBitmap;
@@ -62,6 +63,8 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     bool getKnobReadout() const { return knobReadout; }
     float getGlideLedValue() const { return glideLedValue; }
     ValueReadout* getReadout() const { return readout.get(); }
+    // For tests: set before the editor is opened.
+    void setThreadSeam(const ThreadSeam& seam) { threadSeam = seam; }
 
   protected:
     // The keyboard's way into the engine's event queue; a full hand-over drops a note-on, never
@@ -70,7 +73,7 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
 
   private:
     struct BitmapSet;
-    static std::shared_ptr<BitmapSet> libraryBitmaps();
+    static std::shared_ptr<BitmapSet> libraryBitmaps(const ThreadSeam& seam);
     SynthEditor(SynthPlugin& plugin, std::shared_ptr<BitmapSet> pictures);
 
     void createControl(const layout::Row& row);
@@ -95,6 +98,7 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     std::atomic<bool> windowOpen{false};
     // One bit per parameter whose control must take the plug-in's value again.
     std::atomic<std::uint32_t> postedParameters{0};
+    ThreadSeam threadSeam;
 };
 
 }  // namespace zilvar

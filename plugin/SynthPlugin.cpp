@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <thread>
 
 #include "platform/FatalError.h"
 #include "plugin/ParameterConversion.h"
@@ -65,6 +67,17 @@ int32_t wholeRate(float rate) {
     return static_cast<int32_t>(rate);
 }
 
+// A program value where automation meets a copy of its program: these accesses take one order
+// for all threads with the counters of claims, so that a copy that saw no claim start cannot
+// have read a value stored under a later one.
+float loadInOrder(const float& value) {
+    return std::atomic_ref<float>(const_cast<float&>(value)).load(std::memory_order_seq_cst);
+}
+
+void storeInOrder(float& value, float newValue) {
+    std::atomic_ref<float>(value).store(newValue, std::memory_order_seq_cst);
+}
+
 void showInitialisationFailure(int code) {
     char text[160];
     std::snprintf(text, sizeof(text),
@@ -113,12 +126,52 @@ void SynthPlugin::setParameter(int32 index, float value) {
     // A non-finite value would poison every formula it reaches; it is not a setting.
     if (!std::isfinite(value) || !isValidParamId(index)) return;
     const auto id = static_cast<ParamId>(index);
-    atomicStore(programs[currentProgram.load()].values[id], value);
-    applyValue(id, value);
+    // The program is claimed before the value goes in, and the claim holds only if the program
+    // is still current once made: a copy waits out the claims on its destination, which is then
+    // not current, and copies again when one comes on its source.
+    int32 program = currentProgram.load();
+    threadSeam(SeamPoint::ProgramRead, id);
+    for (;;) {
+        programWrites[program].started.fetch_add(1);
+        const int32 current = currentProgram.load();
+        if (current == program) break;
+        programWrites[program].finished.fetch_add(1);
+        program = current;
+    }
+    threadSeam(SeamPoint::ProgramChosen, id);
+    storeInOrder(programs[program].values[id], value);
+    programWrites[program].finished.fetch_add(1);
+    publishValue(id);
 }
 
-void SynthPlugin::applyValue(ParamId id, float value) {
-    deriveParameter(derived, id, value, sampleRate.load());
+// Automation comes on any thread, the audio thread's controllers included, and program
+// selections on others, none of them under a lock. Each pass therefore reads the value again
+// afterwards, with the current program and the rate: if any of them changed, another call's
+// pass may have been overwritten by this one's older value, and the pass is made again with the
+// new one. Every pass steps one shared counter before it reads and again before it checks; the
+// steps are read-modify-writes, so of two passes the later step sees all that came before the
+// earlier one: the later pass sees the other's change, or lands its stores after the other's.
+// The last stores are therefore always of the value the program holds.
+void SynthPlugin::publishValue(ParamId id) {
+    for (;;) {
+        passOrder.fetch_add(1, std::memory_order_acq_rel);
+        const int32 program = currentProgram.load();
+        const float rate = sampleRate.load();
+        const float value = atomicLoad(programs[program].values[id]);
+        threadSeam(SeamPoint::ValueRead, id);
+        applyValue(id, value, rate);
+        passOrder.fetch_add(1, std::memory_order_acq_rel);
+        if (currentProgram.load() == program &&
+            std::bit_cast<std::uint32_t>(sampleRate.load()) == std::bit_cast<std::uint32_t>(rate) &&
+            std::bit_cast<std::uint32_t>(atomicLoad(programs[program].values[id])) ==
+                std::bit_cast<std::uint32_t>(value)) {
+            return;
+        }
+    }
+}
+
+void SynthPlugin::applyValue(ParamId id, float value, float rate) {
+    deriveParameter(derived, id, value, rate);
     handOver.post(id, value);
     if (AEffEditor* editor = getEditor()) editor->setParameter(id, value);
 }
@@ -148,25 +201,27 @@ void SynthPlugin::getParameterDisplay(int32 index, char* text) {
 
 // ---- programs -----------------------------------------------------------------------------
 
+// No lock: the values' passes sort out a selection made meanwhile on another thread (see
+// publishValue), and a copy whose destination is selected shows the copy when it is done.
 void SynthPlugin::setProgram(int32 program) {
     if (program < 0 || program >= kNumPrograms) return;
-    std::lock_guard lock(programMutex);
-    selectProgram(program);
-}
-
-// The values are applied, not stored back: storing through the current index would put them
-// into whichever program another thread had made current in the meantime.
-void SynthPlugin::selectProgram(int32 program) {
     allNotesOff();
     AudioEffect::setProgram(program);
     currentProgram.store(program);
-    for (int id = 0; id < kNumParams; ++id) {
-        applyValue(static_cast<ParamId>(id), atomicLoad(programs[program].values[id]));
-    }
+    publishAll();
 }
 
+// The values are published, not stored back: storing through the current index would put them
+// into whichever program another thread had made current in the meantime. For the same reason
+// nothing here stores the program index again.
 void SynthPlugin::reapplyCurrentProgram() {
-    selectProgram(currentProgram.load());
+    allNotesOff();
+    publishAll();
+}
+
+void SynthPlugin::publishAll() {
+    for (int id = 0; id < kNumParams; ++id)
+        publishValue(static_cast<ParamId>(id));
 }
 
 vst::int32 SynthPlugin::getProgram() {
@@ -197,11 +252,35 @@ bool SynthPlugin::copyProgram(int32 destination) {
     std::lock_guard lock(programMutex);
     const int32 source = currentProgram.load();
     if (destination == source) return true;
-    for (int id = 0; id < kNumParams; ++id) {
-        atomicStore(programs[destination].values[id], atomicLoad(programs[source].values[id]));
+    // Automation that claimed the destination while it was current may not have stored yet;
+    // its value would land in the finished copy.
+    waitForWrites(destination);
+    // Automation of the source meanwhile could leave a copy that the source never was (a later
+    // change in it, an earlier one not): the copy is made again until no write overlapped it.
+    for (;;) {
+        const std::uint32_t finishedBefore = programWrites[source].finished.load();
+        for (int id = 0; id < kNumParams; ++id) {
+            atomicStore(programs[destination].values[id], loadInOrder(programs[source].values[id]));
+            threadSeam(SeamPoint::ValueCopied, id);
+        }
+        if (programWrites[source].started.load() == finishedBefore) break;
+        std::this_thread::yield();
     }
     std::memcpy(programs[destination].name, programs[source].name, SynthProgram::kNameSize);
+    // A selection of the destination while it was copied may have shown its older values.
+    passOrder.fetch_add(1, std::memory_order_acq_rel);
+    if (currentProgram.load() == destination) publishAll();
     return true;
+}
+
+// Host threads only. Finished is read first: once started has come down to it, no write was
+// under way at that moment.
+void SynthPlugin::waitForWrites(int32 program) {
+    for (;;) {
+        const std::uint32_t finished = programWrites[program].finished.load();
+        if (programWrites[program].started.load() == finished) return;
+        std::this_thread::yield();
+    }
 }
 
 // ---- set-up -------------------------------------------------------------------------------

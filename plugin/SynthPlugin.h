@@ -2,11 +2,13 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "dsp/TimedEvent.h"
 #include "engine/ParamId.h"
 #include "engine/SynthEngine.h"
+#include "platform/ThreadSeam.h"
 #include "plugin/DerivedParams.h"
 #include "plugin/EditorEventRing.h"
 #include "plugin/ParameterHandOver.h"
@@ -23,9 +25,11 @@ namespace zilvar {
 // back (program values, displays) is updated at once by the calling thread; what the engine
 // needs reaches it through a lock-free hand-over that the audio thread applies at the start of
 // each block. The engine itself is touched by the audio thread only, except by a sample-rate
-// change, which waits for the block in progress while the audio thread renders silence. Program
-// selection, copies, names and sample-rate changes are serialised among the host's threads by a
-// lock that the audio thread never takes.
+// change, which waits for the block in progress while the audio thread renders silence.
+// Automation and program selection take no lock (the audio thread sets parameters from
+// controllers): each makes the display, the hand-over and the editor agree with the stored value
+// by reading it again afterwards. Copies, names and sample-rate changes are serialised among the
+// host's threads by a lock that the audio thread never takes.
 //
 // The editor, if one sits in the editor slot, is told of every parameter change and, while its
 // window is open, of every note that arrives; both may happen on the audio thread.
@@ -81,17 +85,24 @@ class SynthPlugin : public AudioEffectX {
     // full or owes a note-off.
     bool queueEditorEvent(const TimedEvent& event);
 
+    // For tests: set before any other thread calls in.
+    void setThreadSeam(const ThreadSeam& seam) { threadSeam = seam; }
+
   private:
     template <bool kAdd>
     void render(float** outputs, int32 sampleFrames);
     void applyPendingChanges();
     void fillControllerMap();
     void allNotesOff();
+    // Makes the display, the engine's hand-over and the editor's notification the value the
+    // current program holds for id; any thread.
+    void publishValue(ParamId id);
+    void publishAll();
     // Derive, hand to the engine and tell the editor; stores nothing in the bank.
-    void applyValue(ParamId id, float value);
-    // Both with programMutex held.
-    void selectProgram(int32 program);
+    void applyValue(ParamId id, float value, float rate);
+    // With programMutex held.
     void reapplyCurrentProgram();
+    void waitForWrites(int32 program);
     // Audio thread: what setSampleRate's refusal left waiting must never sound later.
     void dropWaitingNotes();
     void takeEditorEvents(bool play);
@@ -118,9 +129,19 @@ class SynthPlugin : public AudioEffectX {
     // The audio thread's own record of what the engine was last given (the oscillator tunings
     // need the partner parameter's value).
     DerivedParams appliedDerived{};
-    // Held by the host-thread program and rate operations, never by the audio thread: a
-    // selection copies 29 values that another selection must not interleave with.
+    // Held by copies, names and rate changes, which host threads make; never by selections or
+    // automation, which the audio thread may make too.
     std::mutex programMutex;
+    // Per program, setParameter calls that have claimed it and that have stored into it (or
+    // given the claim up): a copy must not overlap one on its source or destination.
+    struct Writes {
+        std::atomic<std::uint32_t> started{0};
+        std::atomic<std::uint32_t> finished{0};
+    };
+    std::array<Writes, kNumPrograms> programWrites{};
+    // Stepped by every pass of publishValue and by a copy before it looks whether its
+    // destination was selected; the steps order what each saw (see publishValue).
+    std::atomic<std::uint32_t> passOrder{0};
 
     EditorEventRing editorEvents;
     // The engine's readiness for the threads that must not read the engine itself.
@@ -132,6 +153,8 @@ class SynthPlugin : public AudioEffectX {
     // note held on two channels needs both its note-offs.
     std::array<int32, kNumNotes> owedNoteOffs{};
     bool noteOffsOwed = false;
+
+    ThreadSeam threadSeam;
 };
 
 // The entry point's work: ask the host for its version, create the plug-in, hand out its record.

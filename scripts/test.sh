@@ -3,7 +3,8 @@
 #   1. a warnings-as-errors build with the whole suite (unit, binary-interface, sound, the host on
 #      third-party plug-ins, Ardour's scanner, a short thread stress run);
 #   2. the unit and X11 tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. the thread stress test and the editor's thread test under ThreadSanitizer;
+#   3. the thread stress test, the forced interleavings of host threads and the editor's thread
+#      test under ThreadSanitizer;
 #   4. the fuzz targets: a smoke run of each, then the plug-in fuzzer for ZILVAR_FUZZ_SECONDS (60);
 #   5. both Windows DLLs built with mingw-w64 and tested under wine.
 set -euo pipefail
@@ -31,9 +32,13 @@ ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" -L 'unit|x11'
 
 echo "== 3. thread stress under ThreadSanitizer"
 configure tsan -DZILVAR_BENCH=OFF -DZILVAR_SANITIZE=thread
-cmake --build "$root/build/tsan" -j "$jobs" --target stress_tests editor_tests
+cmake --build "$root/build/tsan" -j "$jobs" --target stress_tests editor_tests plugin_tests
 ZILVAR_STRESS_SECONDS=5 TSAN_OPTIONS="halt_on_error=1" \
     ctest --test-dir "$root/build/tsan" --output-on-failure -L stress
+# Host threads held inside program and parameter calls, and editors opening, at the places where
+# their competing calls meet.
+TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$root/build/tsan" --output-on-failure \
+    -R 'Interleaving|EditorsOpeningAtOnce'
 # The editor's notifications from the audio thread while the user-interface thread opens and drags.
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$root/build/tsan" --output-on-failure \
     -R 'AudioThreadNotificationsDuringOpenCloseAndDrags'

@@ -20,7 +20,8 @@ void keepRunning(Display*, void*) {}
 
 }  // namespace
 
-X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display), outer_(innermostTrap) {
+X11ErrorTrap::X11ErrorTrap(Display* display, const ThreadSeam& seam)
+    : display_(display), outer_(innermostTrap), seam_(seam) {
     {
         const std::lock_guard<std::mutex> lock(installMutex);
         if (liveTraps++ == 0) {
@@ -35,6 +36,7 @@ X11ErrorTrap::~X11ErrorTrap() {
     innermostTrap = outer_;
     const std::lock_guard<std::mutex> lock(installMutex);
     if (--liveTraps == 0) {
+        seam_(SeamPoint::LastErrorTrapLeaving);
         // Another part of the process may have set its own handler meanwhile: that one stays.
         const XErrorHandler current = XSetErrorHandler(earlierHandler);
         if (current != &X11ErrorTrap::handle) XSetErrorHandler(current);

@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 
+#include "platform/ThreadSeam.h"
+
 namespace zilvar::gui {
 
 // Catches the protocol errors of one Display connection while it lives. Xlib's default handler
@@ -14,7 +16,7 @@ namespace zilvar::gui {
 // to those earlier handlers.
 class X11ErrorTrap {
   public:
-    explicit X11ErrorTrap(Display* display);
+    explicit X11ErrorTrap(Display* display, const ThreadSeam& seam = {});
     ~X11ErrorTrap();
     X11ErrorTrap(const X11ErrorTrap&) = delete;
     X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
@@ -41,6 +43,7 @@ class X11ErrorTrap {
     int errorCount_ = 0;
     unsigned char lastErrorCode_ = 0;
     bool connectionLost_ = false;
+    ThreadSeam seam_;
 };
 
 }  // namespace zilvar::gui

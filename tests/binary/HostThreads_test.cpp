@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -80,6 +81,56 @@ TEST_P(ProgramThreadsTest, EveryProgramKeepsItsOwnValues) {
 
 INSTANTIATE_TEST_SUITE_P(HostCalls, ProgramThreadsTest,
                          ::testing::Values("select", "resume", "sampleRate"));
+
+// Program 1 holds Output 0.1; each round one host thread selects it while another automates
+// Output to 0.3, started together. The value read back may be either, but its display must be
+// that value's, whichever call came first.
+TEST_F(PluginTest, SelectionAndAutomationAtOnceShowTheValueReadBack) {
+    constexpr int kOutput = 28;
+    constexpr int kRounds = 40000;
+    const auto displayOf = [this](float value) {
+        plugin.set(kOutput, value);
+        return plugin.display(kOutput);
+    };
+    const std::string shown01 = displayOf(0.1f);
+    const std::string shown03 = displayOf(0.3f);
+    ASSERT_NE(shown01, shown03);
+
+    std::atomic<int> started{0};
+    std::atomic<int> finished{0};
+    const auto onEachRound = [&](const std::function<void()>& call) {
+        return std::thread([&, call] {
+            for (int round = 1; round <= kRounds; ++round) {
+                while (started.load() < round)
+                    std::this_thread::yield();
+                call();
+                finished.fetch_add(1);
+            }
+        });
+    };
+    std::thread selector = onEachRound([this] { plugin.dispatch(vst::effSetProgram, 0, 1); });
+    std::thread automation = onEachRound([this] { plugin.set(kOutput, 0.3f); });
+    int disagreeing = 0;
+    std::string example;
+    for (int round = 1; round <= kRounds; ++round) {
+        plugin.dispatch(vst::effSetProgram, 0, 1);
+        plugin.set(kOutput, 0.1f);
+        plugin.dispatch(vst::effSetProgram, 0, 0);
+        started.store(round);
+        while (finished.load() < 2 * round)
+            std::this_thread::yield();
+        const float stored = plugin.get(kOutput);
+        const std::string shown = plugin.display(kOutput);
+        if (shown != (stored == 0.1f ? shown01 : shown03)) {
+            if (disagreeing++ == 0) {
+                example = "reads " + std::to_string(stored) + ", shows " + shown;
+            }
+        }
+    }
+    selector.join();
+    automation.join();
+    EXPECT_EQ(disagreeing, 0) << "rounds of " << kRounds << ", the first " << example;
+}
 
 }  // namespace
 }  // namespace zilvar::test

@@ -6,6 +6,7 @@
 #include "EditorFixture.h"
 #include "gui/CBitmap.h"
 #include "platform/Resources.h"
+#include "tests/support/Interleaving.h"
 
 namespace zilvar::testing {
 namespace {
@@ -44,6 +45,28 @@ TEST(SharedPictures, LibraryEditorsShareOneDecodedSetAndOthersKeepTheirOwn) {
     b->close();
     delete second;
     delete other;
+}
+
+// Two instances' editors opening at once, each on its own host's user-interface thread: the
+// second comes while the first is about to decode the pictures, and must wait for them rather
+// than decode a set of its own.
+TEST(SharedPictures, EditorsOpeningAtOnceShareOneDecodedSet) {
+    auto* first = new SynthPlugin(&editorTestHost);
+    auto* second = new SynthPlugin(&editorTestHost);
+    auto* a = new SynthEditor(*first);
+    auto* b = new SynthEditor(*second);
+    Gate gate(SeamPoint::PicturesMissing, 0);
+    a->setThreadSeam(gate.seam());
+    b->setThreadSeam(gate.seam());
+    interleave(
+        gate, [&] { EXPECT_TRUE(a->open(nullptr)); }, [&] { EXPECT_TRUE(b->open(nullptr)); });
+    for (int id = layout::kFirstBitmapId; id < layout::kFirstBitmapId + layout::kNumBitmaps; ++id) {
+        EXPECT_EQ(a->bitmap(id), b->bitmap(id)) << id;
+    }
+    a->close();
+    b->close();
+    delete first;
+    delete second;
 }
 
 }  // namespace
