@@ -88,11 +88,12 @@ struct HostRunOptions {
 
 // stdout and stderr go to files, not a terminal, exactly as when output is redirected; or stdout
 // is a pipe that is read as the program writes (`| sox ...`), or a pseudo-terminal.
-inline HostRun runHost(const std::vector<std::string>& args, const HostRunOptions& how = {}) {
+inline HostRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                          const HostRunOptions& how = {}) {
     TempDir dir;
     const std::string outPath = dir.file("stdout");
     const std::string errPath = dir.file("stderr");
-    std::vector<std::string> all = {ZILVAR_HOST_EXE};
+    std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) {
@@ -171,6 +172,11 @@ inline HostRun runHost(const std::vector<std::string>& args, const HostRunOption
     if (how.stdoutKind == HostRunOptions::Stdout::kFile) run.out = slurp(outPath);
     run.err = slurp(errPath);
     return run;
+}
+
+// zilvar-host itself.
+inline HostRun runHost(const std::vector<std::string>& args, const HostRunOptions& how = {}) {
+    return runProgram(ZILVAR_HOST_EXE, args, how);
 }
 
 struct Wav {
