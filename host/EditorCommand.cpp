@@ -170,7 +170,7 @@ void reportChanges(HostedPlugin& plugin, const std::vector<float>& before, std::
 
 }  // namespace
 
-int runEditor(const HostOptions& options, std::ostream& terminalOut, std::ostream& err) {
+int runEditor(const HostOptions& options, std::ostream& standardOut, std::ostream& err) {
     std::string error;
     std::unique_ptr<OutputFile> picture;
     if (!options.screenshotPath.empty()) {
@@ -187,7 +187,7 @@ int runEditor(const HostOptions& options, std::ostream& terminalOut, std::ostrea
         }
     }
     // With the picture on standard output the report goes beside the errors.
-    std::ostream& out = picture && picture->toStandardOutput() ? err : terminalOut;
+    std::ostream& out = picture && picture->toStandardOutput() ? err : standardOut;
 
     std::optional<Bank> bank;
     if (!readBank(options, bank, err)) return kExitFailure;
