@@ -19,6 +19,7 @@
 #include "host/HostCommands.h"
 #include "host/HostedPlugin.h"
 #include "host/LoadedPlugin.h"
+#include "host/OutputFile.h"
 #include "host/PluginSettings.h"
 #include "host/PngWriter.h"
 
@@ -169,7 +170,25 @@ void reportChanges(HostedPlugin& plugin, const std::vector<float>& before, std::
 
 }  // namespace
 
-int runEditor(const HostOptions& options, std::ostream& out, std::ostream& err) {
+int runEditor(const HostOptions& options, std::ostream& standardOut, std::ostream& err) {
+    std::string error;
+    std::unique_ptr<OutputFile> picture;
+    if (!options.screenshotPath.empty()) {
+        if (!outputAllowed("--png", options.screenshotPath,
+                           {{"plug-in library", options.library}, {"bank", options.bankPath}},
+                           error)) {
+            err << "zilvar-host: " << error << "\n";
+            return kExitUsage;
+        }
+        picture = OutputFile::create(options.screenshotPath, error);
+        if (!picture) {
+            err << "zilvar-host: " << error << "\n";
+            return kExitFailure;
+        }
+    }
+    // With the picture on standard output the report goes beside the errors.
+    std::ostream& out = picture && picture->toStandardOutput() ? err : standardOut;
+
     std::optional<Bank> bank;
     if (!readBank(options, bank, err)) return kExitFailure;
     std::string name;
@@ -189,7 +208,6 @@ int runEditor(const HostOptions& options, std::ostream& out, std::ostream& err) 
     if (!applySettings(*plugin, options, err)) return kExitUsage;
 
     // Hosts ask before opening, and some plug-ins only know once the editor is open.
-    std::string error;
     EditorSize size = askSize(*plugin);
     auto window = EditorHostWindow::open(name.empty() ? options.library : name,
                                          size.known() ? size.width : kFallbackWidth,
@@ -314,12 +332,16 @@ int runEditor(const HostOptions& options, std::ostream& out, std::ostream& err) 
                 << (userClosed ? " (it was closed)" : " (it is not wholly on the screen)") << "\n";
             return kExitFailure;
         }
-        if (!writePng(options.screenshotPath, window->width(), window->height(), pixels.data(),
-                      error)) {
+        std::vector<unsigned char> png;
+        // A failed write is reported by the commit.
+        const bool encoded =
+            encodePng(window->width(), window->height(), pixels.data(), png, error);
+        if (encoded) picture->put(png.data(), png.size());
+        if (!encoded || !picture->commit(error)) {
             err << "zilvar-host: " << error << "\n";
             return kExitFailure;
         }
-        out << "wrote     " << options.screenshotPath << ": " << window->width() << " x "
+        out << "wrote     " << picture->name() << ": " << window->width() << " x "
             << window->height() << " pixels\n";
     }
     return kExitOk;

@@ -11,6 +11,7 @@
 #include "host/InfoReport.h"
 #include "host/LoadedPlugin.h"
 #include "host/MidiFile.h"
+#include "host/OutputFile.h"
 #include "host/Pattern.h"
 #include "host/PluginSettings.h"
 #include "host/ProgressBar.h"
@@ -73,7 +74,25 @@ int runInfo(const HostOptions& options, std::ostream& out, std::ostream& err) {
 }
 
 int runRender(const HostOptions& options, std::ostream& out, std::ostream& err, bool showProgress) {
-    // Everything that can be checked without the plug-in is checked first.
+    // Everything that can be checked without the plug-in is checked first, the output before any
+    // input is read.
+    std::string error;
+    if (!outputAllowed("--out", options.outPath,
+                       {{"plug-in library", options.library},
+                        {"MIDI file", options.midiPath},
+                        {"bank", options.bankPath}},
+                       error)) {
+        err << "zilvar-host: " << error << "\n";
+        return kExitUsage;
+    }
+    const std::unique_ptr<OutputFile> output = OutputFile::create(options.outPath, error);
+    if (!output) {
+        err << "zilvar-host: " << error << "\n";
+        return kExitFailure;
+    }
+    // With the WAV file on standard output the report goes beside the errors.
+    std::ostream& report = output->toStandardOutput() ? err : out;
+
     const Pattern* pattern = nullptr;
     MidiSequence sequence;
     std::string material;
@@ -124,19 +143,19 @@ int runRender(const HostOptions& options, std::ostream& out, std::ostream& err, 
     vst::AEffect& e = plugin.effect();
     if (!applySettings(plugin, options, err)) return kExitUsage;
 
-    std::string error;
-    auto wav = WavWriter::create(options.outPath, rate, e.numOutputs, plan.totalFrames, error);
+    auto wav =
+        WavWriter::create(*output, output->name(), rate, e.numOutputs, plan.totalFrames, error);
     if (!wav) {
         err << "zilvar-host: " << error << "\n";
         return kExitFailure;
     }
 
-    out << "plug-in   \"" << plugin.effectName() << "\" from " << options.library << "\n";
+    report << "plug-in   \"" << plugin.effectName() << "\" from " << options.library << "\n";
     char line[256];
     std::snprintf(line, sizeof(line),
                   "playing   %s: %.2f s and %.2f s of tail at %d Hz, %d-frame blocks\n",
                   material.c_str(), seconds, options.tailSeconds, rate, options.blockSize);
-    out << line << std::flush;
+    report << line << std::flush;
 
     Renderer renderer(e, options.blockSize);
     LevelMeter meter;
@@ -151,24 +170,24 @@ int runRender(const HostOptions& options, std::ostream& out, std::ostream& err, 
         [&](std::int64_t done, std::int64_t total) { bar.update(done, total); });
     bar.finish();
     plugin.suspend();
-    if (!wav->close(error)) {
+    if (!wav->finish(error) || !output->commit(error)) {
         err << "zilvar-host: " << error << "\n";
         return kExitFailure;
     }
 
-    out << "wrote     " << options.outPath << ": " << stats.frames << " frames, " << channels
-        << (channels == 1 ? " channel" : " channels") << ", peak " << decibels(meter.peak)
-        << ", RMS " << decibels(meter.rms()) << ", " << stats.eventsSent << " events\n";
+    report << "wrote     " << output->name() << ": " << stats.frames << " frames, " << channels
+           << (channels == 1 ? " channel" : " channels") << ", peak " << decibels(meter.peak)
+           << ", RMS " << decibels(meter.rms()) << ", " << stats.eventsSent << " events\n";
     if (meter.nonFinite > 0) {
-        out << "warning   the plug-in produced " << meter.nonFinite
-            << " samples that are not finite numbers\n";
+        report << "warning   the plug-in produced " << meter.nonFinite
+               << " samples that are not finite numbers\n";
     }
     const double audioSeconds = static_cast<double>(stats.frames) / rate;
     // A render too short for the clock to see still gets a finite factor.
     const double cpu = std::max(stats.cpuSeconds, 1e-6);
     std::snprintf(line, sizeof(line), "rendered %.2f s in %.3f s CPU (%.1fx real time)\n",
                   audioSeconds, stats.cpuSeconds, audioSeconds / cpu);
-    out << line;
+    report << line;
     return kExitOk;
 }
 

@@ -13,11 +13,12 @@ inline constexpr int kExitUsage = 2;
 
 int runInfo(const HostOptions& options, std::ostream& out, std::ostream& err);
 
-// Reports go to out, the last line being the CPU time and real-time factor; errors go to err.
-// showProgress draws a bar on stderr.
-// Needs an X display; reports what it did on out, the last line naming the screenshot if any.
+// Needs an X display; reports what it did on out (on err when the picture goes to standard
+// output), the last line naming the picture if any.
 int runEditor(const HostOptions& options, std::ostream& out, std::ostream& err);
 
+// Reports go to out (to err when the WAV file goes to standard output), the last line being the
+// CPU time and real-time factor; errors go to err. showProgress draws a bar on stderr.
 int runRender(const HostOptions& options, std::ostream& out, std::ostream& err, bool showProgress);
 
 }  // namespace zilvar

@@ -2,8 +2,6 @@
 
 #include <zlib.h>
 
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace zilvar {
@@ -29,10 +27,10 @@ void putChunk(std::vector<unsigned char>& out, const char (&type)[5],
 
 }  // namespace
 
-bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels,
-              std::string& error) {
+bool encodePng(int width, int height, const std::uint32_t* pixels, std::vector<unsigned char>& file,
+               std::string& error) {
     if (width <= 0 || height <= 0 || pixels == nullptr) {
-        error = "no pixels to write to " + path;
+        error = "no pixels to write";
         return false;
     }
     // Every row starts with its filter type; 0 (none) keeps the writer trivial, and the panel's
@@ -52,7 +50,7 @@ bool writePng(const std::string& path, int width, int height, const std::uint32_
     std::vector<unsigned char> packed(packedSize);
     if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()),
                   Z_BEST_COMPRESSION) != Z_OK) {
-        error = "cannot compress the image for " + path;
+        error = "cannot compress the image";
         return false;
     }
     packed.resize(packedSize);
@@ -63,18 +61,10 @@ bool writePng(const std::string& path, int width, int height, const std::uint32_
     header.insert(header.end(),
                   {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter set, no interlace
 
-    std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     putChunk(file, "IHDR", header);
     putChunk(file, "IDAT", packed);
     putChunk(file, "IEND", {});
-
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.c_str(), "wb"),
-                                                              &std::fclose);
-    if (!out || std::fwrite(file.data(), 1, file.size(), out.get()) != file.size() ||
-        std::fflush(out.get()) != 0) {
-        error = "cannot write " + path;
-        return false;
-    }
     return true;
 }
 

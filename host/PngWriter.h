@@ -2,12 +2,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zilvar {
 
-// Writes 0x00RRGGBB pixels, width per row, as an 8-bit RGB PNG. False with a message in error
-// when the file cannot be written.
-bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels,
-              std::string& error);
+// The bytes of an 8-bit RGB PNG of 0x00RRGGBB pixels, width per row. False with a message in
+// error when there is nothing to encode.
+bool encodePng(int width, int height, const std::uint32_t* pixels, std::vector<unsigned char>& file,
+               std::string& error);
 
 }  // namespace zilvar

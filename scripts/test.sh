@@ -46,6 +46,8 @@ TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$root/build/tsan" --output-on-f
 echo "== 4. fuzzing (clang, libFuzzer)"
 CC=clang CXX=clang++ configure fuzz -DZILVAR_BENCH=OFF -DZILVAR_FUZZ=ON
 cmake --build "$root/build/fuzz" -j "$jobs" --target plugin_fuzz midi_file_fuzz
+# The host's bank reader, and MIDI files through the render plan, the plug-in and the WAV writer.
+cmake --build "$root/build/fuzz" -j "$jobs" --target bank_file_fuzz render_fuzz
 ctest --test-dir "$root/build/fuzz" --output-on-failure -L fuzz
 corpus="$root/build/fuzz/plugin-corpus"
 mkdir -p "$corpus"

@@ -79,11 +79,9 @@ int main(int argc, char** argv) {
                     m.peakDb, m.rmsDb, m.centroidHz);
     }
 
-    bool ok = true;
     const auto [quietest, loudest] =
         std::minmax_element(figures.begin(), figures.end(),
                             [](const auto& a, const auto& b) { return a.rmsDb < b.rmsDb; });
-    const double spread = loudest->rmsDb - quietest->rmsDb;
     const double peak =
         std::max_element(figures.begin(), figures.end(), [](const auto& a, const auto& b) {
             return a.peakDb < b.peakDb;
@@ -91,17 +89,17 @@ int main(int argc, char** argv) {
     std::printf(
         "\nhighest peak %.2f dBFS (at most %.1f), RMS from %.2f to %.2f dBFS: %.2f dB "
         "apart (at most %.1f)\n",
-        peak, bankgen::kMaxPeakDb, quietest->rmsDb, loudest->rmsDb, spread,
-        bankgen::kMaxRmsSpreadDb);
-    ok = peak <= bankgen::kMaxPeakDb && spread <= bankgen::kMaxRmsSpreadDb;
-    for (std::size_t a = 0; a < figures.size(); ++a) {
-        for (std::size_t b = a + 1; b < figures.size(); ++b) {
-            if (bankgen::measureAlike(figures[a], figures[b])) {
-                std::printf("programs %zu and %zu measure alike\n", a, b);
-                ok = false;
-            }
-        }
+        peak, bankgen::kMaxPeakDb, quietest->rmsDb, loudest->rmsDb,
+        loudest->rmsDb - quietest->rmsDb, bankgen::kMaxRmsSpreadDb);
+    std::vector<std::string> names;
+    for (const BankProgram& p : read.bank.programs) {
+        names.push_back(p.name);
     }
+    const std::vector<std::string> broken = bankgen::brokenLevelRules(figures, names);
+    for (const std::string& rule : broken) {
+        std::printf("%s\n", rule.c_str());
+    }
+    const bool ok = broken.empty();
     std::printf("%s\n", ok ? "all rules kept" : "RULES BROKEN");
     return ok ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <vector>
 
 namespace zilvar::bankgen {
 
@@ -18,6 +20,12 @@ struct SoundFigures {
 inline constexpr double kMaxPeakDb = -1.0;
 inline constexpr double kMaxRmsSpreadDb = 4.0;
 bool measureAlike(const SoundFigures& a, const SoundFigures& b);
+
+// Every way a bank's figures on the demo break those rules, a line each: each program that
+// peaks too high, the RMS spread when it is too wide, each pair that measures alike. Empty when
+// the bank keeps them all. names holds the programs' names, in the order of figures.
+std::vector<std::string> brokenLevelRules(const std::vector<SoundFigures>& figures,
+                                          const std::vector<std::string>& names);
 
 // interleaved holds frames of `channels` samples each.
 SoundFigures measureSound(std::span<const float> interleaved, int channels, int sampleRate);

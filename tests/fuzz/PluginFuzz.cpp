@@ -4,6 +4,11 @@
 // Every sample that comes out must be finite, no text the plug-in hands out may reach past a
 // 24-byte buffer, and no display text past the 9 bytes hosts give it.
 //
+// Between them the input probes the instances kept at each rate, as a careful host plays: a note
+// at offset d of a block must sound exactly as the same note sent at the start of frame d in
+// blocks of one frame (so not a frame before d, nor after), and once all notes are off (controller
+// 123, at any offset) and the release has had its time, the output is silence.
+//
 // Creating an instance builds all its tables, which would cost more than the input itself, so
 // one instance lives for the whole run and each input starts by putting every program back to
 // its defaults at 44100 Hz; what remains of the previous input is sound still decaying.
@@ -11,6 +16,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <array>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -77,6 +83,134 @@ class GuardedText {
     unsigned char bytes[kGuardSize + kSize + kGuardSize];
 };
 
+constexpr float kSilence = 1e-5f;
+constexpr int kProbeRates[] = {44100, 48000, 96000};
+// The amplitude envelope's release is 100 ms; the half-band filter adds a little.
+constexpr double kFadeSeconds = 0.12;
+
+void sendMidi(vst::AEffect* effect, const std::vector<std::array<int, 4>>& messages) {
+    std::vector<vst::VstMidiEvent> events(messages.size());
+    std::vector<unsigned char> block(sizeof(vst::VstEvents) + messages.size() * sizeof(void*));
+    auto* list = reinterpret_cast<vst::VstEvents*>(block.data());
+    list->numEvents = static_cast<vst::int32>(messages.size());
+    vst::VstEvent** pointers =
+        list->events;  // as many as there are messages, past the declared two
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        vst::VstMidiEvent& e = events[i];
+        std::memset(&e, 0, sizeof(e));
+        e.type = vst::kVstMidiType;
+        e.byteSize = sizeof(e);
+        e.deltaFrames = messages[i][0];
+        for (int b = 0; b < 3; ++b) {
+            e.midiData[b] = static_cast<char>(messages[i][static_cast<std::size_t>(b) + 1]);
+        }
+        pointers[i] = reinterpret_cast<vst::VstEvent*>(&e);
+    }
+    effect->dispatcher(effect, vst::effProcessEvents, 0, 0, list, 0.0f);
+}
+
+// Renders `frames` frames in blocks of `blockSize`, appending both channels' samples.
+void play(vst::AEffect* effect, int blockSize, std::int64_t frames, std::vector<float>& out) {
+    std::vector<float> left(static_cast<std::size_t>(blockSize));
+    std::vector<float> right(static_cast<std::size_t>(blockSize));
+    float* outputs[2] = {left.data(), right.data()};
+    for (std::int64_t done = 0; done < frames; done += blockSize) {
+        const auto n = static_cast<int>(std::min<std::int64_t>(blockSize, frames - done));
+        effect->processReplacing(effect, nullptr, outputs, n);
+        for (int f = 0; f < n; ++f) {
+            if (!std::isfinite(left[static_cast<std::size_t>(f)]) ||
+                !std::isfinite(right[static_cast<std::size_t>(f)])) {
+                std::abort();
+            }
+            out.push_back(left[static_cast<std::size_t>(f)]);
+            out.push_back(right[static_cast<std::size_t>(f)]);
+        }
+    }
+}
+
+// All notes off at `offset` of a block, then the release's time: what follows is silence.
+void allNotesOffToSilence(vst::AEffect* effect, int rate, int blockSize, int offset) {
+    sendMidi(effect, {{offset, 0xB0, 123, 0}});
+    std::vector<float> out;
+    play(effect, blockSize, static_cast<std::int64_t>(std::ceil(kFadeSeconds * rate)) + blockSize,
+         out);
+    const std::size_t last = std::min<std::size_t>(out.size(), 512);
+    for (std::size_t i = out.size() - last; i < out.size(); ++i) {
+        if (std::fabs(out[i]) > kSilence) std::abort();
+    }
+}
+
+// Two instances driven alike from their creation on: one as a host plays, in blocks with events
+// at their offsets, the other in blocks of one frame with every event at offset 0 of its own
+// frame, which no arithmetic of offsets can shift. Their outputs must agree to the bit. Each probe
+// ends in silence, which is where the next one starts.
+void probe(vst::AEffect* timed, vst::AEffect* stepped, int rate, FuzzedDataProvider& input) {
+    const int block = input.ConsumeIntegralInRange<int>(1, 1024);
+    std::vector<std::pair<int, float>> sound;
+    // A sound of the input's choosing, the effects left off: they ring on past any release.
+    static const int kSoundParams[] = {
+        zilvar::kVco1Wave, zilvar::kVco2Wave,  zilvar::kVcoBal,   zilvar::kMixType, zilvar::kDecay,
+        zilvar::kVcfType,  zilvar::kVcfCut,    zilvar::kVcfQ,     zilvar::kEnvMod,  zilvar::kDrive,
+        zilvar::kAccLevel, zilvar::kRetrigger, zilvar::kGlideTime};
+    for (const int id : kSoundParams) {
+        if (input.ConsumeBool()) {
+            sound.push_back({id, input.ConsumeFloatingPointInRange<float>(0.0f, 1.0f)});
+        }
+    }
+    for (vst::AEffect* e : {timed, stepped}) {
+        e->dispatcher(e, vst::effSetBlockSize, 0, block, nullptr, 0.0f);
+        for (int id = 0; id < zilvar::kNumParams; ++id) {
+            e->setParameter(e, id, zilvar::kParamDefaults[static_cast<size_t>(id)]);
+        }
+        for (const auto& [id, value] : sound) {
+            e->setParameter(e, id, value);
+        }
+    }
+
+    // Notes on and off (velocity 0 among them) over a few blocks, the first of them a note-on.
+    stepped->dispatcher(stepped, vst::effSetBlockSize, 0, 1, nullptr, 0.0f);
+    const int blocks = input.ConsumeIntegralInRange<int>(1, 3);
+    for (int b = 0; b < blocks; ++b) {
+        std::vector<std::array<int, 4>> notes;
+        const int count = input.ConsumeIntegralInRange<int>(b == 0 ? 1 : 0, 6);
+        for (int i = 0; i < count; ++i) {
+            const bool on = (b == 0 && i == 0) || input.ConsumeBool();
+            notes.push_back(
+                {input.ConsumeIntegralInRange<int>(0, block - 1), on ? 0x90 : 0x80,
+                 input.ConsumeIntegralInRange<int>(0, zilvar::SynthPlugin::kNumNotes - 1),
+                 input.ConsumeIntegralInRange<int>(b == 0 && i == 0 ? 1 : 0, 127)});
+        }
+        // In time order, as hosts send them; events at one frame keep their order.
+        std::stable_sort(notes.begin(), notes.end(),
+                         [](const auto& x, const auto& y) { return x[0] < y[0]; });
+        std::vector<float> atOffsets;
+        sendMidi(timed, notes);
+        play(timed, block, block, atOffsets);
+        std::vector<float> frameByFrame;
+        std::size_t next = 0;
+        for (int f = 0; f < block; ++f) {
+            std::vector<std::array<int, 4>> now;
+            for (; next < notes.size() && notes[next][0] == f; ++next) {
+                now.push_back({0, notes[next][1], notes[next][2], notes[next][3]});
+            }
+            if (!now.empty()) sendMidi(stepped, now);
+            play(stepped, 1, 1, frameByFrame);
+        }
+        for (std::size_t i = 0; i < atOffsets.size(); ++i) {
+            if (std::bit_cast<std::uint32_t>(atOffsets[i]) !=
+                std::bit_cast<std::uint32_t>(frameByFrame[i])) {
+                std::abort();
+            }
+        }
+    }
+    stepped->dispatcher(stepped, vst::effSetBlockSize, 0, block, nullptr, 0.0f);
+
+    // All notes off anywhere in a block, then silence; both alike, so that they stay alike.
+    const int offset = input.ConsumeIntegralInRange<int>(0, block - 1);
+    allNotesOffToSilence(timed, rate, block, offset);
+    allNotesOffToSilence(stepped, rate, block, offset);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -118,8 +252,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const float kRates[] = {44100.0f, 48000.0f, 96000.0f, 32000.0f, 22050.0f,
                                    0.0f,     -1.0f,    1e9f,     NAN,      48000.7f};
 
+    bool probed = false;
     while (input.remaining_bytes() > 0) {
-        switch (input.ConsumeIntegralInRange<int>(0, 12)) {
+        switch (input.ConsumeIntegralInRange<int>(0, 13)) {
             case 0: {
                 const int index = input.ConsumeIntegralInRange<int>(-2, 31);
                 effect->setParameter(effect, index,
@@ -217,6 +352,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 event.data2 = input.ConsumeIntegralInRange<int32_t>(-2, 130);
                 event.deltaFrames = input.ConsumeIntegral<int32_t>();
                 plugin->queueEditorEvent(event);
+                break;
+            }
+            case 13: {
+                // Once an input at most: a probe costs as much as many other steps.
+                if (probed) break;
+                probed = true;
+                // Pairs of instances at each playable rate, used by nothing else.
+                static const std::array<std::array<vst::AEffect*, 2>, 3> pairs = [] {
+                    std::array<std::array<vst::AEffect*, 2>, 3> made{};
+                    for (std::size_t i = 0; i < made.size(); ++i) {
+                        for (vst::AEffect*& e : made[i]) {
+                            e = zilvar::createSynthPlugin(host);
+                            if (e == nullptr) std::abort();
+                            e->dispatcher(e, vst::effSetSampleRate, 0, 0, nullptr,
+                                          static_cast<float>(kProbeRates[i]));
+                            e->dispatcher(e, vst::effMainsChanged, 0, 1, nullptr, 0.0f);
+                        }
+                    }
+                    return made;
+                }();
+                const auto which = input.ConsumeIntegralInRange<std::size_t>(0, pairs.size() - 1);
+                probe(pairs[which][0], pairs[which][1], kProbeRates[which], input);
                 break;
             }
         }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/ParamId.h"
@@ -78,6 +80,33 @@ TEST(BankSource, ValuesMustBeHostValues) {
         EXPECT_NE(parsed.error.find("is not a number from 0 to 1"), std::string::npos)
             << value << ": " << parsed.error;
     }
+}
+
+// A source saved with Windows line ends reads as the same bank, and its slips are found on the
+// same lines.
+TEST(BankSource, WindowsLineEndsReadAsTheSameBank) {
+    const auto crlf = [](std::string text) {
+        for (std::size_t at = text.find('\n'); at != std::string::npos;
+             at = text.find('\n', at + 2)) {
+            text.replace(at, 1, "\r\n");
+        }
+        return text;
+    };
+    std::ifstream in(ZILVAR_PRESETS "/factory-bank.txt", std::ios::binary);
+    const std::string factory{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(factory.find('\r'), std::string::npos) << "the committed source has Unix line ends";
+    const SourceResult lf = parseBankSource(factory);
+    const SourceResult windows = parseBankSource(crlf(factory));
+    ASSERT_TRUE(lf.ok) << lf.error;
+    ASSERT_TRUE(windows.ok) << windows.error;
+    ASSERT_EQ(windows.bank.programs.size(), lf.bank.programs.size());
+    for (std::size_t p = 0; p < lf.bank.programs.size(); ++p) {
+        EXPECT_EQ(windows.bank.programs[p].name, lf.bank.programs[p].name);
+        EXPECT_EQ(windows.bank.programs[p].values, lf.bank.programs[p].values) << p;
+    }
+
+    const std::string slip = program("[Good]") + "Cutoff = 0.5\n";
+    EXPECT_EQ(parseBankSource(crlf(slip)).error, parseBankSource(slip).error);
 }
 
 }  // namespace

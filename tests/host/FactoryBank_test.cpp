@@ -7,10 +7,13 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/ParamId.h"
 #include "host/BankFile.h"
 #include "tests/host/HostProcess.h"
 #include "tools/SoundMeasure.h"
@@ -70,24 +73,74 @@ TEST_P(FactoryBankAtRate, EveryProgramKeepsTheLevelRulesOnTheDemo) {
         std::snprintf(line, sizeof(line), "%2zu %-23s peak %6.2f  RMS %6.2f  centroid %5.0f\n", p,
                       bank.programs[p].name.c_str(), f.peakDb, f.rmsDb, f.centroidHz);
         table += line;
-        EXPECT_LE(f.peakDb, bankgen::kMaxPeakDb) << bank.programs[p].name;
     }
-    const auto [quiet, loud] =
-        std::minmax_element(figures.begin(), figures.end(),
-                            [](const auto& a, const auto& b) { return a.rmsDb < b.rmsDb; });
-    EXPECT_LE(loud->rmsDb - quiet->rmsDb, bankgen::kMaxRmsSpreadDb)
-        << bank.programs[static_cast<std::size_t>(loud - figures.begin())].name << " against "
-        << bank.programs[static_cast<std::size_t>(quiet - figures.begin())].name;
-    for (std::size_t a = 0; a < figures.size(); ++a) {
-        for (std::size_t b = a + 1; b < figures.size(); ++b) {
-            EXPECT_FALSE(bankgen::measureAlike(figures[a], figures[b]))
-                << bank.programs[a].name << " and " << bank.programs[b].name;
-        }
+    std::vector<std::string> names;
+    for (const BankProgram& p : bank.programs) {
+        names.push_back(p.name);
     }
+    EXPECT_EQ(bankgen::brokenLevelRules(figures, names), std::vector<std::string>{});
     if (HasFailure()) std::fputs(table.c_str(), stderr);
 }
 
 INSTANTIATE_TEST_SUITE_P(PluginRates, FactoryBankAtRate, ::testing::Values(44100, 48000, 96000));
+
+// The level measure is shown banks that must fail it: three programs of the factory bank (the
+// second peaks highest of all, at -1.6 dBFS), then one of them made too loud, one too quiet, one
+// a copy of another under a new name. Each is refused for what is wrong with it and for nothing
+// else.
+TEST(FactoryBankMeasure, BanksThatBreakARuleAreRefusedForIt) {
+    TempDir dir;
+    const Bank factory = factoryBank();
+    Bank three;
+    three.fxId = factory.fxId;
+    three.fxVersion = factory.fxVersion;
+    three.programs = {factory.programs[0], factory.programs[4], factory.programs[2]};
+    const auto output = [](Bank& b, std::size_t p) -> float& {
+        return b.programs[p].values[static_cast<std::size_t>(kOutput)];
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Bank&)> change;
+        std::vector<std::string> broken;  // lines the measure prints after its table
+    };
+    const std::string p0 = "0 (" + factory.programs[0].name + ")";
+    const Case cases[] = {
+        {"as made", [](Bank&) {}, {}},
+        {"one program too loud",
+         [&](Bank& b) { output(b, 1) += 0.01f; },  // +0.7 dB
+         {"program 1 (" + factory.programs[4].name + ") peaks at -0.9"}},
+        {"one program too quiet",
+         [&](Bank& b) { output(b, 2) -= 0.065f; },
+         {"RMS from -2", "(" + factory.programs[2].name + ") to -18."}},
+        {"two programs alike",
+         [&](Bank& b) {
+             b.programs[2] = b.programs[0];
+             b.programs[2].name = "Copy";
+         },
+         {"programs " + p0 + " and 2 (Copy) measure alike"}},
+    };
+    for (const Case& c : cases) {
+        Bank bank = three;
+        c.change(bank);
+        const std::string path = dir.file("bank.fxb");
+        writeBytes(path, encodeBank(bank));
+        const HostRun run = testing::runProgram(ZILVAR_BANKMEASURE, {kPlugin, path});
+        EXPECT_EQ(run.exitCode, c.broken.empty() ? 0 : 1) << c.what << "\n" << run.out;
+        // What follows the summary line: the broken rules, then the verdict.
+        const std::size_t summary = run.out.find("\nhighest peak");
+        ASSERT_NE(summary, std::string::npos) << c.what << "\n" << run.out << run.err;
+        std::vector<std::string> lines;
+        std::istringstream rest(run.out.substr(run.out.find('\n', summary + 1) + 1));
+        for (std::string line; std::getline(rest, line);) {
+            lines.push_back(line);
+        }
+        ASSERT_EQ(lines.size(), (c.broken.empty() ? 1u : 2u)) << c.what << "\n" << run.out;
+        EXPECT_EQ(lines.back(), c.broken.empty() ? "all rules kept" : "RULES BROKEN") << c.what;
+        for (const std::string& part : c.broken) {
+            EXPECT_NE(lines.front().find(part), std::string::npos) << c.what << "\n" << run.out;
+        }
+    }
+}
 
 TEST(FactoryBankInThePlugin, BankCarriesThePluginsIdAndVersion) {
     const Bank bank = factoryBank();

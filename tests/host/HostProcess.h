@@ -2,12 +2,16 @@
 
 // Runs zilvar-host as a separate process, as a user would, and reads back what it wrote.
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -59,24 +63,37 @@ class TempDir {
         [[maybe_unused]] const int rc = std::system(command.c_str());
     }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
 
   private:
     std::string path_;
 };
 
 inline std::string slurp(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-// stdout and stderr go to files, not a terminal, exactly as when output is redirected.
-inline HostRun runHost(const std::vector<std::string>& args) {
+// How the program's standard output is connected, and limits put on it, as a shell would.
+struct HostRunOptions {
+    enum class Stdout { kFile, kPipe, kTerminal };
+    Stdout stdoutKind = Stdout::kFile;
+    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored so that a write past it fails with EFBIG as on
+    // a full disk; 0: no limit.
+    long fileSizeLimit = 0;
+    int umask = -1;  // -1: the test's own
+};
+
+// stdout and stderr go to files, not a terminal, exactly as when output is redirected; or stdout
+// is a pipe that is read as the program writes (`| sox ...`), or a pseudo-terminal.
+inline HostRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                          const HostRunOptions& how = {}) {
     TempDir dir;
     const std::string outPath = dir.file("stdout");
     const std::string errPath = dir.file("stderr");
-    std::vector<std::string> all = {ZILVAR_HOST_EXE};
+    std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) {
@@ -84,24 +101,82 @@ inline HostRun runHost(const std::vector<std::string>& args) {
     }
     argv.push_back(nullptr);
 
+    int pipeEnds[2] = {-1, -1};
+    if (how.stdoutKind == HostRunOptions::Stdout::kPipe && pipe(pipeEnds) != 0) return {};
+    int terminal = -1;
+    std::string terminalName;
+    if (how.stdoutKind == HostRunOptions::Stdout::kTerminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return {};
+        terminalName = ptsname(terminal);
+    }
+
     HostRun run;
     const pid_t child = fork();
     if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = -1;
+        if (how.stdoutKind == HostRunOptions::Stdout::kPipe) {
+            out = pipeEnds[1];
+            close(pipeEnds[0]);
+        } else if (how.stdoutKind == HostRunOptions::Stdout::kTerminal) {
+            out = open(terminalName.c_str(), O_WRONLY | O_NOCTTY);
+        } else {
+            out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int in = open("/dev/null", O_RDONLY);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         dup2(in, STDIN_FILENO);
+        if (how.fileSizeLimit > 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(how.fileSizeLimit),
+                               static_cast<rlim_t>(how.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (how.umask >= 0) ::umask(static_cast<mode_t>(how.umask));
         execv(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    if (how.stdoutKind == HostRunOptions::Stdout::kPipe) {
+        close(pipeEnds[1]);
+        char piece[65536];
+        for (;;) {
+            const ssize_t n = read(pipeEnds[0], piece, sizeof(piece));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            run.out.append(piece, static_cast<std::size_t>(n));
+        }
+        close(pipeEnds[0]);
+        waitpid(child, &status, 0);
+    } else if (terminal >= 0) {
+        // Drained while the program runs, so that a program that wrongly writes much to its
+        // terminal does not block on it.
+        fcntl(terminal, F_SETFL, O_NONBLOCK);
+        char piece[4096];
+        bool exited = false;
+        while (!exited) {
+            exited = waitpid(child, &status, WNOHANG) == child;
+            ssize_t n = 0;
+            while ((n = read(terminal, piece, sizeof(piece))) > 0) {
+                run.out.append(piece, static_cast<std::size_t>(n));
+            }
+            if (!exited) usleep(1000);
+        }
+        close(terminal);
+    } else {
+        waitpid(child, &status, 0);
+    }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = slurp(outPath);
+    if (how.stdoutKind == HostRunOptions::Stdout::kFile) run.out = slurp(outPath);
     run.err = slurp(errPath);
     return run;
+}
+
+// zilvar-host itself.
+inline HostRun runHost(const std::vector<std::string>& args, const HostRunOptions& how = {}) {
+    return runProgram(ZILVAR_HOST_EXE, args, how);
 }
 
 struct Wav {
@@ -141,6 +216,15 @@ inline Wav readWav(const std::string& path) {
     wav.ok = sf_readf_float(file, wav.samples.data(), info.frames) == info.frames;
     sf_close(file);
     return wav;
+}
+
+// A WAV file's bytes as a program wrote them to a pipe, read back through a file.
+inline Wav readWavBytes(const std::string& bytes) {
+    TempDir dir;
+    const std::string path = dir.file("piped.wav");
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return readWav(path);
 }
 
 }  // namespace zilvar::testing

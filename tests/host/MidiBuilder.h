@@ -18,6 +18,11 @@ class MidiTrack {
         bytes_.insert(bytes_.end(), raw);
         return *this;
     }
+    MidiTrack& event(std::uint32_t delta, const std::vector<std::uint8_t>& raw) {
+        vlq(delta);
+        bytes_.insert(bytes_.end(), raw.begin(), raw.end());
+        return *this;
+    }
     MidiTrack& tempo(std::uint32_t delta, std::uint32_t microsPerQuarter) {
         return event(delta, {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(microsPerQuarter >> 16),
                              static_cast<std::uint8_t>(microsPerQuarter >> 8),

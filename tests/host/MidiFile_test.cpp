@@ -66,6 +66,42 @@ TEST(MidiFile, RunningStatusContinuesThroughMetaAndSystemExclusive) {
     EXPECT_EQ(e[4].bytes, (Bytes{0xC2, 6, 0}));
 }
 
+// Program change and channel pressure carry one data byte, every other channel message two; under
+// running status a wrong count would shift every later byte of the track.
+TEST(MidiFile, EachKindOfMessageTakesItsOwnNumberOfDataBytesUnderRunningStatus) {
+    struct Case {
+        std::uint8_t status;
+        std::vector<std::uint8_t> first;   // data bytes of the first message and, running,
+        std::vector<std::uint8_t> second;  // of the second
+    };
+    const Case cases[] = {
+        {0x83, {60, 64}, {62, 0}},          {0x94, {60, 100}, {62, 0}}, {0xA5, {60, 30}, {60, 31}},
+        {0xB6, {1, 127}, {7, 100}},         {0xC7, {5}, {6}},           {0xD8, {40}, {41}},
+        {0xE9, {0x00, 0x40}, {0x7F, 0x7F}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "status 0x" << std::hex << int{c.status});
+        std::vector<std::uint8_t> first = {c.status};
+        first.insert(first.end(), c.first.begin(), c.first.end());
+        MidiTrack track;
+        track.event(0, {0x90, 45, 100}).event(0, first).event(10, c.second);
+        track.event(10, {0x80, 45, 0}).end(0);
+        const std::vector<std::uint8_t> bytes = midiFile(0, 96, {track});
+        const MidiReadResult r = parseMidiFile(bytes);
+        ASSERT_TRUE(r.ok) << r.error;
+        const auto& e = r.sequence.events;
+        ASSERT_EQ(e.size(), 4u);
+        const auto padded = [](std::uint8_t status, const std::vector<std::uint8_t>& data) {
+            return Bytes{status, data[0], static_cast<std::uint8_t>(data.size() > 1 ? data[1] : 0)};
+        };
+        EXPECT_EQ(e[1].bytes, padded(c.status, c.first));
+        EXPECT_EQ(e[2].bytes, padded(c.status, c.second));
+        EXPECT_EQ(e[2].tick, 10);
+        EXPECT_EQ(e[3].bytes, (Bytes{0x80, 45, 0})) << "the note after them is read whole";
+        EXPECT_EQ(e[3].tick, 20);
+    }
+}
+
 TEST(MidiFile, FormatOneTracksMergeInTimeOrderWithTiesInTrackOrder) {
     MidiTrack tempo;
     tempo.tempo(0, 600000).end(0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "tests/host/HostProcess.h"
@@ -237,6 +238,42 @@ TEST(HostProgram, MidiNotesSoundFromTheirExactFrames) {
             }
         }
         EXPECT_EQ(wrong, 0) << "first wrong frame " << firstWrong;
+    }
+}
+
+// In our own plug-in a note-on of velocity 0 just before a MIDI file ends is the note's
+// release, given with its own status or under running status: the render is exactly that of a
+// note-off there, and the tail dies away to silence.
+TEST(HostProgram, AVelocityZeroNoteOnNearTheEndReleasesLikeANoteOff) {
+    TempDir dir;
+    // 480 ticks a quarter at 120 a minute: the release at tick 955 is 0.9948 s into a 1 s file.
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> releases = {
+        {"note-off", {0x80, 45, 64}},
+        {"note-on of velocity 0", {0x90, 45, 0}},
+        {"running note-on of velocity 0", {45, 0}},
+    };
+    std::vector<testing::Wav> renders;
+    for (const auto& [what, release] : releases) {
+        MidiTrack track;
+        track.event(0, {0x90, 45, 100}).event(955, release).end(5);
+        const std::string midi = dir.file("release.mid");
+        testing::writeFile(midi, testing::midiFile(0, 480, {track}));
+        const std::string out = dir.file("release.wav");
+        const HostRun run = runHost({"render", ZILVAR_PLUGIN, "--midi", midi, "--out", out});
+        ASSERT_EQ(run.exitCode, 0) << what << "\n" << run.err;
+        renders.push_back(testing::readWav(out));
+        ASSERT_TRUE(renders.back().ok) << what;
+    }
+    const testing::Wav& noteOff = renders[0];
+    ASSERT_EQ(noteOff.frames(), 88200);
+    EXPECT_GT(noteOff.rms(), 0.01);
+    float tailPeak = 0.0f;
+    for (std::size_t i = 2 * 66150; i < noteOff.samples.size(); ++i) {
+        tailPeak = std::max(tailPeak, std::fabs(noteOff.samples[i]));
+    }
+    EXPECT_LT(tailPeak, 1e-4f) << "the last half second of the tail";
+    for (std::size_t r = 1; r < renders.size(); ++r) {
+        EXPECT_TRUE(renders[r].samples == noteOff.samples) << releases[r].first;
     }
 }
 

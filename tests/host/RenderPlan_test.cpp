@@ -117,5 +117,63 @@ TEST(RenderPlan, MidiTimesGoToTheNearestFrameAndPedalsAreLifted) {
     EXPECT_EQ(plan.totalFrames, 60000);
 }
 
+// A note-on of velocity 0 is a note-off: one that falls just inside the music releases its note
+// there and needs no release at the end; one at or past the end is cut like any event, and the
+// end releases the note instead.
+TEST(RenderPlan, ANoteOnOfVelocityZeroNearTheEndIsTheNotesRelease) {
+    using Event = std::pair<std::int64_t, std::array<std::uint8_t, 3>>;
+    const auto at = [](double seconds, std::array<std::uint8_t, 3> bytes) {
+        MidiFileEvent e;
+        e.seconds = seconds;
+        e.bytes = bytes;
+        return e;
+    };
+    struct Case {
+        const char* what;
+        std::vector<MidiFileEvent> events;
+        double tail;
+        std::vector<Event> planned;
+    };
+    const Case cases[] = {
+        {"released a frame before the end",
+         {at(0.0, {0x90, 45, 100}), at(47999 / 48000.0, {0x90, 45, 0})},
+         0.5,
+         {{0, {0x90, 45, 100}}, {47999, {0x90, 45, 0}}}},
+        {"released on the end",
+         {at(0.0, {0x90, 45, 100}), at(1.0, {0x90, 45, 0})},
+         0.5,
+         {{0, {0x90, 45, 100}}, {48000, {0x80, 45, 0}}}},
+        {"released on the last frame of a render without tail",
+         {at(0.0, {0x90, 45, 100}), at(47999 / 48000.0, {0x90, 45, 0})},
+         0.0,
+         {{0, {0x90, 45, 100}}, {47999, {0x90, 45, 0}}}},
+        {"struck again after the release",
+         {at(0.0, {0x90, 45, 100}), at(0.5, {0x90, 45, 0}), at(0.9, {0x90, 45, 90})},
+         0.5,
+         {{0, {0x90, 45, 100}},
+          {24000, {0x90, 45, 0}},
+          {43200, {0x90, 45, 90}},
+          {48000, {0x80, 45, 0}}}},
+        {"the same note held on another channel",
+         {at(0.0, {0x90, 45, 100}), at(0.0, {0x92, 45, 100}), at(0.99, {0x90, 45, 0})},
+         0.5,
+         {{0, {0x90, 45, 100}},
+          {0, {0x92, 45, 100}},
+          {47520, {0x90, 45, 0}},
+          {48000, {0x82, 45, 0}}}},
+    };
+    for (const Case& c : cases) {
+        MidiSequence sequence;
+        sequence.events = c.events;
+        sequence.lengthSeconds = 1.0;
+        const RenderPlan plan = planSequence(sequence, 48000, 1.0, c.tail);
+        std::vector<Event> planned;
+        for (const RenderEvent& e : plan.events) {
+            planned.push_back({e.frame, e.bytes});
+        }
+        EXPECT_EQ(planned, c.planned) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace zilvar

@@ -4,9 +4,13 @@
 //   no-parameters      the record has neither getParameter nor setParameter
 //   reads-input        declares no inputs, yet reads input 0 and plays it beside parameter 0
 //   outputs=N          declares N outputs and has an editor (that it never opens)
+//   crash-after=N      plays N frames, then dies of a segmentation fault inside the next block
+//   chatty             prints to standard output when it is made and at every block, as
+//                      plug-ins left with debugging output do
 // In every mode its outputs are labelled with terminal escapes.
 // Without it the instrument is well behaved: two outputs, each carrying parameter 0.
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +22,9 @@ namespace {
 struct Hostile {
     vst::AEffect effect{};
     float level = 0.5f;
+    long crashAfter = -1;  // frames; -1: never
+    long played = 0;
+    bool chatty = false;
 };
 
 Hostile& of(vst::AEffect* e) {
@@ -53,6 +60,13 @@ void playInput(vst::AEffect* e, float** inputs, float** outputs, vst::int32 fram
 }
 
 void playLevel(vst::AEffect* e, float**, float** outputs, vst::int32 frames) {
+    Hostile& h = of(e);
+    if (h.crashAfter >= 0 && h.played >= h.crashAfter) std::raise(SIGSEGV);
+    h.played += frames;
+    if (h.chatty) {
+        std::printf("Hostile: %d frames\n", frames);
+        std::fflush(stdout);
+    }
     for (int c = 0; c < 2; ++c) {
         for (vst::int32 f = 0; f < frames; ++f) {
             outputs[c][f] = of(e).level;
@@ -91,6 +105,12 @@ extern "C" __attribute__((visibility("default"))) vst::AEffect* VSTPluginMain(vs
     if (is("outputs=")) {
         e.numOutputs = std::atoi(mode + std::strlen("outputs="));
         e.flags |= vst::effFlagsHasEditor;
+    }
+    if (is("crash-after=")) h->crashAfter = std::atol(mode + std::strlen("crash-after="));
+    if (is("chatty")) {
+        h->chatty = true;
+        std::printf("Hostile: made\n");
+        std::fflush(stdout);
     }
     e.uniqueID = vst::fourCharCode("ZhH1");
     return &e;
