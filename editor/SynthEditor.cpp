@@ -242,7 +242,12 @@ void SynthEditor::close() {
     windowOpen.store(false, std::memory_order_release);
     controls.fill(nullptr);
     keyboard.forget();
-    AEffGUIEditor::close();  // destroys the frame and its controls
+    // The knobs draw the readout until they are destroyed, which a close from inside a host
+    // callback puts off until the event being handled is done: it goes with them.
+    if (frame != nullptr && readout != nullptr) {
+        frame->keepUntilDestroyed(std::shared_ptr<ValueReadout>(readout.release()));
+    }
+    AEffGUIEditor::close();  // destroys the frame and its controls, now or when it is safe
     readout.reset();
 }
 
