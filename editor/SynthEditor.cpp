@@ -126,7 +126,6 @@ SynthEditor::SynthEditor(SynthPlugin& owner, std::shared_ptr<BitmapSet> pictures
         size = gui::CBitmap::sizeOf(libraryBitmap(layout::bmpPanel));
     }
     rect = {0, 0, static_cast<vst::int16>(size.v), static_cast<vst::int16>(size.h)};
-    readoutNeighbour = layout::kReadoutNeighbour;
 }
 
 SynthEditor::~SynthEditor() {
@@ -355,15 +354,19 @@ void SynthEditor::stepSelector(std::int32_t stepTag) {
     plugin.setParameterAutomated(selector->getTag(), next);
 }
 
-void SynthEditor::redrawUnderReadout(gui::CDrawContext* context, std::int32_t tag) {
-    if (tag < 0 || tag >= layout::kNumTags) return;
-    const std::int32_t entry = readoutNeighbour[static_cast<std::size_t>(tag)];
-    if (entry < 0) return;
-    for (const std::int32_t member : layout::neighbourGroup(entry)) {
-        CControl* c = control(member);
-        if (member < 0 || c == nullptr) continue;
-        c->setDirty(true);
-        c->update(context);
+void SynthEditor::redrawUnderReadout(gui::CDrawContext* context, std::int32_t /*tag*/) {
+    // Only into this editor's own window: a box erased in a frame that is closing has nothing
+    // left to show.
+    if (frame == nullptr || readout == nullptr || context != frame->getContext()) return;
+    if (frame->getModalView() != nullptr) return;  // it covers everything, and redraws it all
+    // Every control the box met, whichever knob it stood beside, in the frame's order so that
+    // overlapping controls keep their stacking; worked out from the rectangles, so that a control
+    // the box reaches past its nearest neighbour is not forgotten.
+    const CRect box = readout->getRect();
+    for (const auto& view : frame->getViews()) {
+        if (view->getViewSize().intersected(box).isEmpty()) continue;
+        view->setDirty(true);
+        view->draw(context);
     }
 }
 

@@ -51,6 +51,7 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     // screen and the two option buttons edit no parameter and say nothing.
     void controlBeginEdit(gui::CControl* control) override;
     void controlEndEdit(gui::CControl* control) override;
+    // Draws again every control that the readout box, just erased, covered.
     void redrawUnderReadout(gui::CDrawContext* context, std::int32_t tag);
     void setKnobLinearMode(bool on);
     void setKnobReadout(bool on);
@@ -86,7 +87,6 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     bool knobLinearMode = false;
     bool knobReadout = false;
     float glideLedValue = 0.0f;
-    std::array<std::int32_t, layout::kNumTags> readoutNeighbour{};
     SynthPlugin& plugin;
 
     Keyboard keyboard;
