@@ -161,6 +161,10 @@ bool SynthEditor::open(void* parentWindow) {
 
     gui::CBitmap* panel = bitmap(layout::bmpPanel);
     frame = new gui::CFrame({0, 0, panel->getWidth(), panel->getHeight()}, parentWindow, this);
+    if (frame->wasWindowRefused()) {
+        close();
+        return false;
+    }
     frame->setBackground(panel);
     readout = std::make_unique<ValueReadout>(CRect{0, 0, 1, 1}, gui::kNormalFontVerySmall,
                                              gui::CColor{255, 255, 0, 0}, panel, this);

@@ -37,6 +37,8 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     SynthEditor(SynthPlugin& plugin, const BitmapSource& bitmaps);
     ~SynthEditor() override;
 
+    // False, with nothing left open, when the window system refuses the parent (an id that is no
+    // window); with no window system at all the editor runs headless and answers true.
     bool open(void* parentWindow) override;
     void close() override;
     // Applies what the notifications stored since the last idle.

@@ -440,6 +440,28 @@ TEST_F(ZilvarWindowTest, HundredOpenCloseCyclesWhileAudioRendersLeaveNothingBehi
     EXPECT_TRUE(waitFor([&] { return shows(reference, kPanel); }, [&] { idle(); }));
 }
 
+// A parent that is no window, made up or destroyed by the host a moment ago: no window is made,
+// so the answer is 0 and the editor stays closed. A real parent works afterwards.
+TEST_F(ZilvarWindowTest, OpenIntoAParentThatIsNoWindowAnswersZero) {
+    const Window gone = XCreateSimpleWindow(host.display, host.window, 0, 0, 5, 5, 0, 0, 0);
+    XDestroyWindow(host.display, gone);
+    XSync(host.display, False);
+    // Far up in the range of a client that never connected.
+    const Window madeUp = 0x7ffff0;
+    for (const Window parent : {madeUp, gone}) {
+        void* const handle = reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent));
+        EXPECT_EQ(plugin().dispatch(vst::effEditOpen, 0, 0, handle), 0) << parent;
+        EXPECT_EQ(plugin().dispatch(vst::effEditIdle), 0) << "an idle reached a closed editor";
+        EXPECT_EQ(plugin().dispatch(vst::effEditClose), 0) << "a close reached a closed editor";
+    }
+    // The refusals were the server's BadWindow errors, which the library trapped.
+    XSync(host.display, False);
+    errorsAtStart = xErrors.load();
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    const auto reference = headlessPanel(parameters());
+    EXPECT_TRUE(waitFor([&] { return shows(reference, kPanel); }, [&] { idle(); }));
+}
+
 // A host with no display scans the plug-in, asks for the editor's size and renders; a confused
 // one that opens the editor anyway gets no window and keeps running.
 TEST(ZilvarWithoutDisplay, LoadsScansAndRenders) {
