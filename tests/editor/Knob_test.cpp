@@ -108,6 +108,29 @@ TEST_F(KnobTest, LinearModeToggleMakesPlainDragsLinear) {
     EXPECT_FLOAT_EQ(value(kFxTime), 0.40f);
 }
 
+// The plug-in keeps and shows a host's value far outside 0..1; its knob shows the end the value
+// lies beyond rather than vanishing. Each time from the middle frame, so that a knob left as it
+// was would show.
+TEST_F(KnobTest, AHostValueFarOutsideTheRangeShowsTheKnobAtItsEnd) {
+    struct Case {
+        int tag;
+        float value;
+        int frame;
+    };
+    const Case cases[] = {
+        {kVco1Det, 1.0e6f, 48}, {kVco1Det, 2.0e6f, 48}, {kVcfCut, 1.0e9f, 48},
+        {kOutput, 3.4e38f, 48}, {kVco1Det, -2.0e6f, 0}, {kVcfCut, -3.4e38f, 0},
+    };
+    for (const Case& c : cases) {
+        set(c.tag, 0.5f);
+        const int marker = markerOf(c.tag == kVco1Det ? 120 : 119);
+        ASSERT_EQ(shown(c.tag), std::make_pair(marker, 24));
+        set(c.tag, c.value);
+        ASSERT_EQ(plugin->getParameter(c.tag), c.value);
+        EXPECT_EQ(shown(c.tag), std::make_pair(marker, c.frame)) << c.tag << " at " << c.value;
+    }
+}
+
 TEST_F(KnobTest, ControlClickRestoresTheDefault) {
     struct Case {
         int tag;
