@@ -96,10 +96,10 @@ void CDrawContext::copyBitmap(const CBitmap& bitmap, const CRect& dest, const CP
     const CRect copied{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
                        static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
     for (std::int32_t y = copied.top; y < copied.bottom; ++y) {
-        const std::uint32_t* from = bitmap.row(static_cast<std::int32_t>(y - sourceTop));
-        std::uint32_t* to = pixels + static_cast<std::size_t>(y) * bufferWidth;
-        for (std::int32_t x = copied.left; x < copied.right; ++x)
-            to[x] = from[static_cast<std::ptrdiff_t>(x - sourceLeft)];
+        const std::uint32_t* from = bitmap.row(static_cast<std::int32_t>(y - sourceTop)) +
+                                    static_cast<std::ptrdiff_t>(copied.left - sourceLeft);
+        std::uint32_t* to = pixels + static_cast<std::size_t>(y) * bufferWidth + copied.left;
+        std::copy(from, from + copied.width(), to);
     }
     changed = changed.united(copied);
 }
