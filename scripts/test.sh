@@ -41,6 +41,9 @@ TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$root/build/tsan" --output-on-f
 echo "== 4. fuzzing (clang, libFuzzer)"
 CC=clang CXX=clang++ configure fuzz -DZILVAR_BENCH=OFF -DZILVAR_FUZZ=ON
 cmake --build "$root/build/fuzz" -j "$jobs" --target plugin_fuzz midi_file_fuzz
+# The editor fuzzer (hostile values and mouse input through the editor drawing headless): its
+# smoke run is among the fuzz-labelled tests below.
+cmake --build "$root/build/fuzz" -j "$jobs" --target editor_fuzz
 ctest --test-dir "$root/build/fuzz" --output-on-failure -L fuzz
 corpus="$root/build/fuzz/plugin-corpus"
 mkdir -p "$corpus"
