@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -154,44 +155,52 @@ TEST_F(ZilvarWindowTest, AMouseDragTurnsAKnobAndThePluginsParameter) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
-// A linear drag on the resonance knob, one pixel per message: 20 px up (20 %), Shift, 8 px (0.25 %
-// each), Shift let go, 10 px (1 % each). Each change takes effect where it happened, whether the
-// motion brings it or the key does.
+// A linear drag on the resonance knob, one pixel per message, with Shift pressed or released
+// midway: 20 px up (20 %), Shift, 8 px (0.25 % each); or Shift held from the press, 40 px, Shift
+// let go, 10 px (1 % each). The change takes effect where it happened, whether the motion brings
+// it or a key message does.
 TEST_F(ZilvarWindowTest, ShiftChangesMidDragTakeEffectWhereTheyHappen) {
-    for (const bool keys : {false, true}) {
-        SCOPED_TRACE(keys ? "with key messages" : "motion only");
+    struct Case {
+        bool keys, shiftAtPress;
+        int before, after;
+        float expected;
+    };
+    const Case cases[] = {
+        {false, false, 20, 8, 0.22f},
+        {false, true, 40, 10, 0.2f},
+        {true, false, 20, 8, 0.22f},
+        {true, true, 40, 10, 0.2f},
+    };
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.keys ? "key messages, " : "motion only, ")
+                                          << (c.shiftAtPress ? "released" : "pressed"));
         plugin->setParameter(kVcfQ, 0.0f);
-        if (!open_) {
-            ASSERT_NO_FATAL_FAILURE(openEditor());
-        }
         idle();
         BYTE state[256] = {};
         state[VK_MENU] = 0x80;
+        state[VK_SHIFT] = c.shiftAtPress ? 0x80 : 0;
         SetKeyboardState(state);
         const int x = 408;
         int y = 68;
-        SendMessageA(editorWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        const auto up = [&](int pixels, WPARAM keysHeld) {
+        WPARAM shift = c.shiftAtPress ? MK_SHIFT : 0;
+        SendMessageA(editorWindow, WM_LBUTTONDOWN, MK_LBUTTON | shift, MAKELPARAM(x, y));
+        const auto up = [&](int pixels) {
             for (int i = 0; i < pixels; ++i) {
                 --y;
-                SendMessageA(editorWindow, WM_MOUSEMOVE, MK_LBUTTON | keysHeld, MAKELPARAM(x, y));
+                SendMessageA(editorWindow, WM_MOUSEMOVE, MK_LBUTTON | shift, MAKELPARAM(x, y));
             }
         };
-        const auto shift = [&](bool down) {
-            state[VK_SHIFT] = down ? 0x80 : 0;
-            SetKeyboardState(state);
-            if (keys) SendMessageA(editorWindow, down ? WM_KEYDOWN : WM_KEYUP, VK_SHIFT, 0);
-        };
-        up(20, 0);
-        shift(true);
-        up(8, MK_SHIFT);
-        shift(false);
-        up(10, 0);
-        SendMessageA(editorWindow, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-        state[VK_MENU] = 0;
+        up(c.before);
+        shift = c.shiftAtPress ? 0 : MK_SHIFT;
+        state[VK_SHIFT] = shift != 0 ? 0x80 : 0;
         SetKeyboardState(state);
+        if (c.keys) SendMessageA(editorWindow, shift != 0 ? WM_KEYDOWN : WM_KEYUP, VK_SHIFT, 0);
+        up(c.after);
+        SendMessageA(editorWindow, WM_LBUTTONUP, shift, MAKELPARAM(x, y));
+        SetKeyboardState(std::array<BYTE, 256>{}.data());
         idle();
-        EXPECT_NEAR(plugin->getParameter(kVcfQ), 0.32f, 1e-5);
+        EXPECT_NEAR(plugin->getParameter(kVcfQ), c.expected, 1e-5);
     }
 }
 
