@@ -398,8 +398,15 @@ TEST_F(ZilvarGestureTest, ClosedFromInsideTheHostCallbackMidDrag) {
         log = {};
         plugin.take();
         int closes = 0;
+        int mapState = -1;
         plugin.during([&](const test::EditCall& call) {
-            if (call.opcode == closeAt && closes++ == 0) plugin.dispatch(vst::effEditClose);
+            if (call.opcode != closeAt || closes++ != 0) return;
+            plugin.dispatch(vst::effEditClose);
+            // Still handling the event, the window is already off the screen.
+            XWindowAttributes a{};
+            const XErrorHandler earlier = XSetErrorHandler(&x11test::ignoreXError);
+            if (XGetWindowAttributes(host.display, editorWindow, &a) != 0) mapState = a.map_state;
+            XSetErrorHandler(earlier);
         });
         // Through the host's window, where the editor sits at 0, 0: the editor's is gone midway.
         const auto point = [&](int x, int y) {
@@ -419,6 +426,7 @@ TEST_F(ZilvarGestureTest, ClosedFromInsideTheHostCallbackMidDrag) {
         alt(false);
         ASSERT_TRUE(heardUntil([&] { return closes == 1; }));
         plugin.during(nullptr);
+        EXPECT_EQ(mapState, IsUnmapped) << "not hidden at the close";
         EXPECT_TRUE(childrenOf(host.display, host.window).empty()) << "the window stayed";
         ASSERT_TRUE(heardUntil([&] { return log.calls.back().opcode == vst::audioMasterEndEdit; }));
         EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(),
