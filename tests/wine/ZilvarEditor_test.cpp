@@ -241,8 +241,12 @@ TEST(ZilvarClosedInsideTheCallback, FinishesTheMessageAndTheEdit) {
         host.dispatch(vst::effEditIdle);
         host.take();
         int closes = 0;
+        bool visibleAfterClose = true;
         host.during([&](const test::EditCall& call) {
-            if (call.opcode == closeAt && closes++ == 0) host.dispatch(vst::effEditClose);
+            if (call.opcode != closeAt || closes++ != 0) return;
+            host.dispatch(vst::effEditClose);
+            // Still handling the message, the window is already off the screen.
+            visibleAfterClose = IsWindowVisible(editor) != 0;
         });
         BYTE state[256] = {};
         state[VK_MENU] = 0x80;
@@ -256,6 +260,7 @@ TEST(ZilvarClosedInsideTheCallback, FinishesTheMessageAndTheEdit) {
         pumpMessages();
         host.during(nullptr);
         EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(visibleAfterClose) << "not hidden at the close";
         EXPECT_FALSE(IsWindow(editor)) << "the window stayed";
         EXPECT_TRUE(childrenOf(window.window).empty());
         const std::vector<test::EditCall> calls = host.take().calls;
