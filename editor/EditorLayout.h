@@ -172,48 +172,4 @@ constexpr std::int32_t selectorOfStep(std::int32_t stepTag) {
     }
 }
 
-// For each knob tag, the control whose group is redrawn when the knob's readout box is erased
-// (the controls the box covers); -1 for none.
-inline constexpr std::array<std::int32_t, kNumTags> kReadoutNeighbour = [] {
-    std::array<std::int32_t, kNumTags> n{};
-    n.fill(-1);
-    n[kVco1Trn] = kVco1Det;
-    n[kVco1Det] = kLfo1Frq;
-    n[kLfo1Frq] = kModDepth1;
-    n[kModDepth1] = kVcfCut;
-    n[kVco2Trn] = kVco2Det;
-    n[kVco2Det] = kLfo2Frq;
-    n[kLfo2Frq] = kModDepth2;
-    n[kModDepth2] = kMixType;
-    n[kVcoBal] = kFxMode;
-    n[kDecay] = kAccThres;
-    n[kVcfCut] = kVcfType;
-    n[kVcfQ] = kEnvMod;
-    n[kEnvMod] = kDecay;
-    n[kGlideTime] = kTagGlideLed;
-    n[kAccThres] = kAccLevel;
-    n[kAccLevel] = kDrive;
-    n[kDrive] = kAccLevel;
-    n[kFxTime] = kFxRate;
-    n[kFxRate] = kFxDepth;
-    n[kFxDepth] = kFxFeedback;
-    n[kFxFeedback] = kFxWetMix;
-    n[kOutput] = kGlideTime;
-    return n;
-}();
-
-// The controls redrawn for a neighbour entry, in order; -1 ends the list.
-constexpr std::array<std::int32_t, 2> neighbourGroup(std::int32_t entry) {
-    switch (entry) {
-        case kVcfType:
-            return {kVcfType, kVcfQ};
-        case kGlideTime:
-            return {kGlideTime, kTagGlideLed};
-        case kTagGlideLed:
-            return {kTagGlideLed, kOutput};
-        default:
-            return {entry, -1};
-    }
-}
-
 }  // namespace zilvar::layout

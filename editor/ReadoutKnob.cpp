@@ -69,28 +69,37 @@ void ReadoutKnob::mouse(gui::CDrawContext* context, gui::CPoint& where) {
     }
     if (showReadout) updateReadout(context);
     dragging = true;
+    last = where;
     // The edit runs from the press, the drag's first step, to the release.
     beginEdit();
-    dragTo(context, where);
+    dragTo(context, where, where);
 }
 
+// A motion (or release) that brings new modifiers: they were already held when the pointer left
+// the place of the previous event, so the move from there goes at the new rate.
 void ReadoutKnob::mouseMoved(gui::CDrawContext* context, gui::CPoint& where) {
-    if (dragging) dragTo(context, where);
+    if (dragging) dragTo(context, where, last);
 }
 
 void ReadoutKnob::mouseUp(gui::CDrawContext* context, gui::CPoint& where) {
-    if (dragging) dragTo(context, where);
+    if (dragging) dragTo(context, where, last);
 }
 
-void ReadoutKnob::dragTo(gui::CDrawContext* context, const gui::CPoint& where) {
+void ReadoutKnob::modifiersChanged(gui::CDrawContext* context, gui::CPoint& where) {
+    if (dragging) dragTo(context, where, where);
+}
+
+void ReadoutKnob::dragTo(gui::CDrawContext* context, const gui::CPoint& where,
+                         const gui::CPoint& changedAt) {
     const std::int32_t buttons = context->getMouseButtons();
     if (linearDrag) {
         const auto diff = static_cast<float>(first.v - where.v);  // up is more
         if (buttons != lastButtons) {
-            // Re-anchor so that a change of fineness keeps the value where it is.
+            // Re-anchor where the modifiers changed, so that a change of fineness keeps the value
+            // as it was there and the new rate applies from that point on.
             lastButtons = buttons;
             const float coef2 = (vmax - vmin) / pixelsForRange(buttons);
-            entry += (coef - coef2) * diff;
+            entry += (coef - coef2) * static_cast<float>(first.v - changedAt.v);
             coef = coef2;
         }
         value = diff * coef + entry;
@@ -107,6 +116,8 @@ void ReadoutKnob::dragTo(gui::CDrawContext* context, const gui::CPoint& where) {
             old = value;
         }
     }
+    // Only now: changedAt may be this very field.
+    last = where;
     if (isDirty()) {
         report(context);
         if (showReadout) updateReadout(context);

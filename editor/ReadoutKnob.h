@@ -32,10 +32,13 @@ class ReadoutKnob : public gui::CAnimKnob {
     void mouse(gui::CDrawContext* context, gui::CPoint& where) override;
     void mouseMoved(gui::CDrawContext* context, gui::CPoint& where) override;
     void mouseUp(gui::CDrawContext* context, gui::CPoint& where) override;
+    void modifiersChanged(gui::CDrawContext* context, gui::CPoint& where) override;
 
   private:
-    // One step of the drag with the current event's buttons and pointer.
-    void dragTo(gui::CDrawContext* context, const gui::CPoint& where);
+    // One step of the drag with the current event's buttons and pointer. A change of modifiers
+    // happened at changedAt: the last place the pointer was seen for a motion that brings it,
+    // the pointer itself for a key.
+    void dragTo(gui::CDrawContext* context, const gui::CPoint& where, const gui::CPoint& changedAt);
     void updateReadout(gui::CDrawContext* context);
 
     bool showReadout = false;
@@ -51,6 +54,7 @@ class ReadoutKnob : public gui::CAnimKnob {
     float entry = 0.0f;
     float coef = 0.0f;
     gui::CPoint first{};
+    gui::CPoint last{};  // where the pointer was at the drag's last event
     float old = 0.0f;
     float middle = 0.0f;
 };

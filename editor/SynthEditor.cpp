@@ -127,7 +127,6 @@ SynthEditor::SynthEditor(SynthPlugin& owner, std::shared_ptr<BitmapSet> pictures
         size = gui::CBitmap::sizeOf(libraryBitmap(layout::bmpPanel));
     }
     rect = {0, 0, static_cast<vst::int16>(size.v), static_cast<vst::int16>(size.h)};
-    readoutNeighbour = layout::kReadoutNeighbour;
 }
 
 SynthEditor::~SynthEditor() {
@@ -163,6 +162,10 @@ bool SynthEditor::open(void* parentWindow) {
 
     gui::CBitmap* panel = bitmap(layout::bmpPanel);
     frame = new gui::CFrame({0, 0, panel->getWidth(), panel->getHeight()}, parentWindow, this);
+    if (frame->wasWindowRefused()) {
+        close();
+        return false;
+    }
     frame->setBackground(panel);
     readout = std::make_unique<ValueReadout>(CRect{0, 0, 1, 1}, gui::kNormalFontVerySmall,
                                              gui::CColor{255, 255, 0, 0}, panel, this);
@@ -243,7 +246,12 @@ void SynthEditor::close() {
     windowOpen.store(false, std::memory_order_release);
     controls.fill(nullptr);
     keyboard.forget();
-    AEffGUIEditor::close();  // destroys the frame and its controls
+    // The knobs draw the readout until they are destroyed, which a close from inside a host
+    // callback puts off until the event being handled is done: it goes with them.
+    if (frame != nullptr && readout != nullptr) {
+        frame->keepUntilDestroyed(std::shared_ptr<ValueReadout>(readout.release()));
+    }
+    AEffGUIEditor::close();  // destroys the frame and its controls, now or when it is safe
     readout.reset();
 }
 
@@ -351,15 +359,19 @@ void SynthEditor::stepSelector(std::int32_t stepTag) {
     plugin.setParameterAutomated(selector->getTag(), next);
 }
 
-void SynthEditor::redrawUnderReadout(gui::CDrawContext* context, std::int32_t tag) {
-    if (tag < 0 || tag >= layout::kNumTags) return;
-    const std::int32_t entry = readoutNeighbour[static_cast<std::size_t>(tag)];
-    if (entry < 0) return;
-    for (const std::int32_t member : layout::neighbourGroup(entry)) {
-        CControl* c = control(member);
-        if (member < 0 || c == nullptr) continue;
-        c->setDirty(true);
-        c->update(context);
+void SynthEditor::redrawUnderReadout(gui::CDrawContext* context, std::int32_t /*tag*/) {
+    // Only into this editor's own window: a box erased in a frame that is closing has nothing
+    // left to show.
+    if (frame == nullptr || readout == nullptr || context != frame->getContext()) return;
+    if (frame->getModalView() != nullptr) return;  // it covers everything, and redraws it all
+    // Every control the box met, whichever knob it stood beside, in the frame's order so that
+    // overlapping controls keep their stacking; worked out from the rectangles, so that a control
+    // the box reaches past its nearest neighbour is not forgotten.
+    const CRect box = readout->getRect();
+    for (const auto& view : frame->getViews()) {
+        if (view->getViewSize().intersected(box).isEmpty()) continue;
+        view->setDirty(true);
+        view->draw(context);
     }
 }
 

@@ -38,6 +38,8 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     SynthEditor(SynthPlugin& plugin, const BitmapSource& bitmaps);
     ~SynthEditor() override;
 
+    // False, with nothing left open, when the window system refuses the parent (an id that is no
+    // window); with no window system at all the editor runs headless and answers true.
     bool open(void* parentWindow) override;
     void close() override;
     // Applies what the notifications stored since the last idle.
@@ -52,6 +54,7 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     // screen and the two option buttons edit no parameter and say nothing.
     void controlBeginEdit(gui::CControl* control) override;
     void controlEndEdit(gui::CControl* control) override;
+    // Draws again every control that the readout box, just erased, covered.
     void redrawUnderReadout(gui::CDrawContext* context, std::int32_t tag);
     void setKnobLinearMode(bool on);
     void setKnobReadout(bool on);
@@ -90,7 +93,6 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     bool knobLinearMode = false;
     bool knobReadout = false;
     float glideLedValue = 0.0f;
-    std::array<std::int32_t, layout::kNumTags> readoutNeighbour{};
     SynthPlugin& plugin;
 
     Keyboard keyboard;

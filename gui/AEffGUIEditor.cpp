@@ -24,8 +24,11 @@ bool AEffGUIEditor::open(void* parentWindow) {
 }
 
 void AEffGUIEditor::close() {
-    delete frame;
+    // The frame may outlive this call (it waits for an event being handled to finish), but it is
+    // no longer this editor's.
+    CFrame* closing = frame;
     frame = nullptr;
+    if (closing != nullptr) closing->close();
     AEffEditor::close();
 }
 

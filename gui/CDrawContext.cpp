@@ -1,5 +1,7 @@
 #include "gui/CDrawContext.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <string_view>
 
@@ -80,19 +82,26 @@ void CDrawContext::drawString(const char* text, const CRect& rect) {
 }
 
 void CDrawContext::copyBitmap(const CBitmap& bitmap, const CRect& dest, const CPoint& offset) {
-    // The source rectangle, moved to window coordinates, limits what can be copied.
-    const CRect source{dest.left - offset.h, dest.top - offset.v,
-                       dest.left - offset.h + bitmap.getWidth(),
-                       dest.top - offset.v + bitmap.getHeight()};
-    const CRect area = clipped(dest).intersected(source);
-    if (area.isEmpty()) return;
-    for (std::int32_t y = area.top; y < area.bottom; ++y) {
-        const std::uint32_t* from = bitmap.row(y - source.top);
-        std::uint32_t* to = pixels + static_cast<std::size_t>(y) * bufferWidth;
-        for (std::int32_t x = area.left; x < area.right; ++x)
-            to[x] = from[x - source.left];
+    // In 64 bits: a strip's offset can lie far from the window (a frame number times the frame
+    // height), and the source rectangle moved to window coordinates must not wrap round.
+    const std::int64_t sourceLeft = std::int64_t{dest.left} - offset.h;
+    const std::int64_t sourceTop = std::int64_t{dest.top} - offset.v;
+    const CRect area = clipped(dest);
+    const std::int64_t left = std::max<std::int64_t>(area.left, sourceLeft);
+    const std::int64_t top = std::max<std::int64_t>(area.top, sourceTop);
+    const std::int64_t right = std::min<std::int64_t>(area.right, sourceLeft + bitmap.getWidth());
+    const std::int64_t bottom = std::min<std::int64_t>(area.bottom, sourceTop + bitmap.getHeight());
+    if (right <= left || bottom <= top) return;
+    // Within the window from here on, so the window's own 32-bit coordinates hold it.
+    const CRect copied{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                       static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
+    for (std::int32_t y = copied.top; y < copied.bottom; ++y) {
+        const std::uint32_t* from = bitmap.row(static_cast<std::int32_t>(y - sourceTop)) +
+                                    static_cast<std::ptrdiff_t>(copied.left - sourceLeft);
+        std::uint32_t* to = pixels + static_cast<std::size_t>(y) * bufferWidth + copied.left;
+        std::copy(from, from + copied.width(), to);
     }
-    changed = changed.united(area);
+    changed = changed.united(copied);
 }
 
 CRect CDrawContext::takeChangedRect() {

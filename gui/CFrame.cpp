@@ -23,10 +23,11 @@ CFrame::CFrame(const CRect& frameSize, void* parentWindow, AEffGUIEditor* owner)
       buffer(pixelCount(frameSize), 0),
       context(buffer.data(), size.width(), size.height()) {
     // The window goes last: from its first event on it reads the frame.
-    if (parentWindow != nullptr) window = createNativeWindow(parentWindow, *this);
+    if (parentWindow != nullptr) window = createNativeWindow(parentWindow, *this, &windowRefused);
 }
 
 CFrame::~CFrame() {
+    destroying = true;
     // The window first, so that no event reaches views being destroyed; then a drag still
     // running (the host closed the editor mid-drag) ends while its view is there.
     window.reset();
@@ -34,7 +35,23 @@ CFrame::~CFrame() {
     modalView = nullptr;
     mouseView = nullptr;
     views.clear();
+    keptAlive.clear();
     if (background != nullptr) background->forget();
+}
+
+void CFrame::close() {
+    if (handlerDepth == 0) {
+        delete this;
+        return;
+    }
+    closeRequested = true;
+    if (window != nullptr) window->hide();
+}
+
+void CFrame::leaveHandler() {
+    --handlerDepth;
+    // The destructor's own end of a gesture passes through here too: it must not delete again.
+    if (handlerDepth == 0 && closeRequested && !destroying) delete this;
 }
 
 void CFrame::setBackground(CBitmap* bitmap) {
@@ -83,6 +100,8 @@ void CFrame::redrawDirty() {
 }
 
 void CFrame::idle() {
+    const HandlerScope scope(*this);
+    if (closeRequested) return;
     if (window != nullptr) {
         window->pump();  // which draws through takeDirtyRect
     } else {
@@ -105,6 +124,8 @@ CView* CFrame::viewAt(const CPoint& where) const {
 }
 
 void CFrame::mouseDown(int x, int y, int buttons) {
+    const HandlerScope scope(*this);
+    if (!takesInput()) return;
     CPoint where{x, y};
     context.setMouseState(where, buttons);
     // A press while a gesture runs (a second button) belongs to that gesture.
@@ -119,9 +140,21 @@ void CFrame::mouseDown(int x, int y, int buttons) {
 }
 
 void CFrame::mouseMoved(int x, int y, int buttons) {
+    const HandlerScope scope(*this);
+    if (!takesInput()) return;
     CPoint where{x, y};
     context.setMouseState(where, buttons);
     if (mouseView != nullptr) mouseView->mouseMoved(&context, where);
+    if ((buttons & kAnyMouseButton) == 0) mouseView = nullptr;
+    redrawDirty();
+}
+
+void CFrame::modifiersChanged(int x, int y, int buttons) {
+    const HandlerScope scope(*this);
+    if (!takesInput()) return;
+    CPoint where{x, y};
+    context.setMouseState(where, buttons);
+    if (mouseView != nullptr) mouseView->modifiersChanged(&context, where);
     if ((buttons & kAnyMouseButton) == 0) mouseView = nullptr;
     redrawDirty();
 }
@@ -135,6 +168,8 @@ void CFrame::endGesture() {
 }
 
 void CFrame::mouseUp(int x, int y, int buttons) {
+    const HandlerScope scope(*this);
+    if (!takesInput()) return;
     CPoint where{x, y};
     context.setMouseState(where, buttons);
     if (mouseView != nullptr) mouseView->mouseUp(&context, where);

@@ -15,7 +15,8 @@ CMovieBitmap::CMovieBitmap(const CRect& viewSize, CControlListener* viewListener
       offset(stripOffset) {}
 
 std::int32_t CMovieBitmap::frameShown() const {
-    if (value <= 0.0f || frames < 2) return 0;
+    // NaN as well as 0 and below: no integer conversion of it.
+    if (!(value > 0.0f) || frames < 2) return 0;
     const float clamped = value > 1.0f ? 1.0f : value;
     // Halves go up.
     return static_cast<std::int32_t>(std::floor(clamped * static_cast<float>(frames - 1) + 0.5f));

@@ -22,6 +22,11 @@ class CView {
     virtual void mouse(CDrawContext* /*context*/, CPoint& /*where*/) {}
     virtual void mouseMoved(CDrawContext* /*context*/, CPoint& /*where*/) {}
     virtual void mouseUp(CDrawContext* /*context*/, CPoint& /*where*/) {}
+    // The modifiers (or buttons) changed during the gesture without the pointer moving; the
+    // context holds the new ones. Most views take it as a move to where the pointer is.
+    virtual void modifiersChanged(CDrawContext* context, CPoint& where) {
+        mouseMoved(context, where);
+    }
 
     virtual bool isDirty() const { return dirty; }
     virtual void setDirty(bool state = true) { dirty = state; }

@@ -25,7 +25,7 @@ struct PixelRect {
 // mouse input. Every call returns at once; a drag is a press, any number of moves, a release.
 // All calls come on the host's user-interface thread.
 class WindowClient {
-public:
+  public:
     virtual ~WindowClient() = default;
 
     virtual int width() const = 0;
@@ -45,19 +45,37 @@ public:
     virtual void mouseDown(int x, int y, int buttons) = 0;
     virtual void mouseMoved(int x, int y, int buttons) = 0;
     virtual void mouseUp(int x, int y, int buttons) = 0;
+    // The modifiers changed with no motion (a key event): where the pointer is, which buttons
+    // and modifiers are held now.
+    virtual void modifiersChanged(int /*x*/, int /*y*/, int /*buttons*/) {}
+
+    // A backend brackets each native event it handles with these, so that a client that is
+    // closed from inside the handling (by the host, in a callback) can wait for the outermost
+    // end before it goes: after leaveHandler the backend must touch neither the client nor
+    // itself, as both may be gone.
+    virtual void enterHandler() {}
+    virtual void leaveHandler() {}
+    // True once the client has been closed while an event was being handled: the backend reads
+    // no more events for it and shows nothing more.
+    virtual bool isClosing() const { return false; }
 };
 
 // A native child window of the host's parent window that shows a client's pixels. Made by the
 // platform's backend (gui/x11 on Linux, gui/win32 on Windows).
 class NativeWindow {
-public:
+  public:
     virtual ~NativeWindow() = default;
     // Reads pending window-system events without blocking, passes mouse input to the client,
     // and shows what changed. Called from the editor's idle().
     virtual void pump() = 0;
+    // Takes the window off the screen at once and lets go of the pointer; nothing more is shown.
+    virtual void hide() = 0;
 };
 
-// Returns null when no window can be made (no display, bad parent).
-std::unique_ptr<NativeWindow> createNativeWindow(void* parentWindow, WindowClient& client);
+// Returns null when no window can be made. *refused (when given) tells why: true when there is a
+// window system but the parent is not one of its windows (a bogus or destroyed id), false when
+// there is no window system to ask (no display, a build without a backend).
+std::unique_ptr<NativeWindow> createNativeWindow(void* parentWindow, WindowClient& client,
+                                                 bool* refused = nullptr);
 
 }  // namespace zilvar::gui

@@ -48,6 +48,9 @@ CC=clang CXX=clang++ configure fuzz -DZILVAR_BENCH=OFF -DZILVAR_FUZZ=ON
 cmake --build "$root/build/fuzz" -j "$jobs" --target plugin_fuzz midi_file_fuzz
 # The host's bank reader, and MIDI files through the render plan, the plug-in and the WAV writer.
 cmake --build "$root/build/fuzz" -j "$jobs" --target bank_file_fuzz render_fuzz
+# The editor fuzzer (hostile values and mouse input through the editor drawing headless): its
+# smoke run is among the fuzz-labelled tests below.
+cmake --build "$root/build/fuzz" -j "$jobs" --target editor_fuzz
 ctest --test-dir "$root/build/fuzz" --output-on-failure -L fuzz
 corpus="$root/build/fuzz/plugin-corpus"
 mkdir -p "$corpus"

@@ -28,9 +28,10 @@ namespace {
 
 using namespace zilvar::artgen;
 
-// The selectors' legends: the parameters' own display texts.
+// The selectors' legends: the parameters' own display texts, but for the last wave, which is a
+// sine (not stored, made by the engine) though the host's display numbers it with the squares.
 const std::vector<std::string> kWaveLegends = {"Saw 1", "Saw 2", "Saw 3", "Saw 4", "Saw 5", "Squ 1",
-                                               "Squ 2", "Squ 3", "Squ 4", "Squ 5", "Squ 6"};
+                                               "Squ 2", "Squ 3", "Squ 4", "Squ 5", "Sine"};
 const std::vector<std::string> kFxLegends = {"FX Off", "Chorus1", "Chorus2", "Flange1", "Flange2",
                                              "Delay1", "Delay2",  "Crs/Dly", "Flg/Dly"};
 const std::vector<std::string> kMixLegends = {"Normal", "Sync", "Ring Mod"};

@@ -5,7 +5,9 @@
 
 namespace zilvar::gui {
 
-std::unique_ptr<NativeWindow> createNativeWindow(void* /*parentWindow*/, WindowClient& /*client*/) {
+std::unique_ptr<NativeWindow> createNativeWindow(void* /*parentWindow*/, WindowClient& /*client*/,
+                                                 bool* refused) {
+    if (refused != nullptr) *refused = false;
     return nullptr;
 }
 

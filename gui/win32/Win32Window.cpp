@@ -47,12 +47,14 @@ class Win32Window final : public NativeWindow {
 
     bool open(HWND parent);
     void pump() override;
+    void hide() override;
 
   private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void press(WPARAM keys, LPARAM where);
     void release(WPARAM keys, LPARAM where);
+    void modifierKey(WPARAM key);
     void paint();
     void show(HDC dc, PixelRect r);
 
@@ -106,10 +108,21 @@ LRESULT CALLBACK Win32Window::windowProc(HWND window, UINT message, WPARAM wPara
     auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (self == nullptr) return DefWindowProcA(window, message, wParam, lParam);
     if (self->window_ == nullptr) self->window_ = window;  // messages sent during creation
-    return self->handle(message, wParam, lParam);
+    // A host that closes the editor from a callback reached from this message destroys the
+    // client, and this window with it, only once the outermost message is handled: after
+    // leaveHandler neither may be touched.
+    WindowClient& client = self->client_;
+    client.enterHandler();
+    const LRESULT result = self->handle(message, wParam, lParam);
+    client.leaveHandler();
+    return result;
 }
 
 LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Closed while a message was being handled: the window is hidden and takes no more input.
+    if (client_.isClosing() && message != WM_NCDESTROY) {
+        return DefWindowProcA(window_, message, wParam, lParam);
+    }
     switch (message) {
         case WM_LBUTTONDOWN:
         case WM_MBUTTONDOWN:
@@ -129,6 +142,12 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 client_.mouseMoved(lastX_, lastY_, heldBits(wParam));
             }
             return 0;
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+            modifierKey(wParam);
+            break;  // the keys still reach their default handling
         case WM_CAPTURECHANGED:
             // Another window took the mouse mid-drag (a host's dialog, Alt+Tab): the drag ends
             // where it was last seen, so no control is left waiting for a release.
@@ -175,6 +194,25 @@ void Win32Window::release(WPARAM keys, LPARAM where) {
     client_.mouseUp(lastX_, lastY_, bits);
     // Released after the call, so that the capture change does not end the drag a second time.
     if (held_ == 0 && GetCapture() == window_) ReleaseCapture();
+}
+
+void Win32Window::modifierKey(WPARAM key) {
+    // Shift, Control or Alt pressed or released during a drag takes effect where the pointer is
+    // now, not at the next motion.
+    if (held_ == 0 || (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU)) return;
+    int bits = held_;
+    if (GetKeyState(VK_SHIFT) < 0) bits |= kShift;
+    if (GetKeyState(VK_CONTROL) < 0) bits |= kControl;
+    if (GetKeyState(VK_MENU) < 0) bits |= kAlt;
+    client_.modifiersChanged(lastX_, lastY_, bits);
+}
+
+void Win32Window::hide() {
+    if (window_ == nullptr) return;
+    // The drag ends with the window: no release will come.
+    held_ = 0;
+    if (GetCapture() == window_) ReleaseCapture();
+    ShowWindow(window_, SW_HIDE);
 }
 
 void Win32Window::paint() {
@@ -234,11 +272,18 @@ void Win32Window::show(HDC dc, PixelRect r) {
 
 }  // namespace
 
-std::unique_ptr<NativeWindow> createNativeWindow(void* parentWindow, WindowClient& client) {
+std::unique_ptr<NativeWindow> createNativeWindow(void* parentWindow, WindowClient& client,
+                                                 bool* refused) {
+    if (refused != nullptr) *refused = false;
     const auto parent = static_cast<HWND>(parentWindow);
-    if (parent == nullptr || IsWindow(parent) == 0) return nullptr;
-    auto window = std::make_unique<Win32Window>(client);
-    if (!window->open(parent)) return nullptr;
+    if (parent == nullptr) return nullptr;
+    std::unique_ptr<Win32Window> window;
+    if (IsWindow(parent) != 0) {
+        window = std::make_unique<Win32Window>(client);
+        if (!window->open(parent)) window.reset();
+    }
+    // Windows always has its window system: no window means the parent would have none.
+    if (window == nullptr && refused != nullptr) *refused = true;
     return window;
 }
 

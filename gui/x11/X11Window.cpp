@@ -2,6 +2,7 @@
 // driven entirely from pump() so that it needs no thread and never blocks the host.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <bit>
@@ -21,6 +22,11 @@ namespace {
 // motion of a drag coming here, in this window's coordinates, when the pointer leaves it.
 constexpr long kEventMask =
     ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | StructureNotifyMask;
+// The keys too while a drag runs, for its modifiers: a press or release of Shift then takes
+// effect where the pointer is at that moment, not at the next motion. Only then, because a window
+// that selects key events takes them from its ancestors: the host's own keys must keep working
+// while the pointer merely rests over the editor.
+constexpr long kDragEventMask = kEventMask | KeyPressMask | KeyReleaseMask;
 
 constexpr int kAnyButton = kLButton | kMButton | kRButton;
 
@@ -44,6 +50,25 @@ int buttonBit(unsigned int button) {
             return kMButton;
         case Button3:
             return kRButton;
+        default:
+            return 0;
+    }
+}
+
+// The modifier bit (in an event's state) that a key stands for, 0 for other keys.
+unsigned int modifierOfKey(XKeyEvent& key) {
+    switch (XLookupKeysym(&key, 0)) {
+        case XK_Shift_L:
+        case XK_Shift_R:
+            return ShiftMask;
+        case XK_Control_L:
+        case XK_Control_R:
+            return ControlMask;
+        case XK_Alt_L:
+        case XK_Alt_R:
+        case XK_Meta_L:
+        case XK_Meta_R:
+            return Mod1Mask;
         default:
             return 0;
     }
@@ -78,12 +103,15 @@ class X11Window final : public NativeWindow {
 
     bool open(Window parent);
     void pump() override;
+    void hide() override;
 
   private:
     bool makeImage();
     void dropImage();
     void show(bool exposed);
     void dispatch(XEvent& event);
+    // Follows the buttons the client was told of: the keys are asked for only during a drag.
+    void setHeld(int buttons);
 
     Display* display_;
     WindowClient& client_;
@@ -201,8 +229,9 @@ void X11Window::dispatch(XEvent& event) {
                     // stopped being viewable mid-drag, which ends the server's grab. That drag
                     // ends where it was last seen before this press begins a new one.
                     client_.mouseUp(lastX_, lastY_, before);
+                    if (client_.isClosing()) break;
                 }
-                held_ = (before | bit) & kAnyButton;
+                setHeld((before | bit) & kAnyButton);
                 lastX_ = event.xbutton.x;
                 lastY_ = event.xbutton.y;
                 client_.mouseDown(lastX_, lastY_, before | bit);
@@ -213,7 +242,7 @@ void X11Window::dispatch(XEvent& event) {
             const int bit = buttonBit(event.xbutton.button);
             if (bit != 0) {
                 const int after = heldBits(event.xbutton.state) & ~bit;
-                held_ = after & kAnyButton;
+                setHeld(after & kAnyButton);
                 lastX_ = event.xbutton.x;
                 lastY_ = event.xbutton.y;
                 client_.mouseUp(lastX_, lastY_, after);
@@ -233,6 +262,19 @@ void X11Window::dispatch(XEvent& event) {
             lastY_ = event.xmotion.y;
             client_.mouseMoved(lastX_, lastY_, heldBits(event.xmotion.state));
             break;
+        case KeyPress:
+        case KeyRelease: {
+            if (held_ == 0) break;
+            const unsigned int bit = modifierOfKey(event.xkey);
+            if (bit == 0) break;
+            // The state is the one from before the key event.
+            const unsigned int state =
+                event.type == KeyPress ? event.xkey.state | bit : event.xkey.state & ~bit;
+            lastX_ = event.xkey.x;
+            lastY_ = event.xkey.y;
+            client_.modifiersChanged(lastX_, lastY_, heldBits(state));
+            break;
+        }
         case DestroyNotify:
             if (event.xdestroywindow.window == window_) lost_ = true;
             break;
@@ -241,12 +283,29 @@ void X11Window::dispatch(XEvent& event) {
     }
 }
 
+void X11Window::setHeld(int buttons) {
+    if ((held_ == 0) != (buttons == 0) && !lost_) {
+        XSelectInput(display_, window_, buttons != 0 ? kDragEventMask : kEventMask);
+    }
+    held_ = buttons;
+}
+
+void X11Window::hide() {
+    if (disconnected_ || lost_) return;
+    X11ErrorTrap trap(display_);
+    // Unmapped, the window is no longer viewable, which also ends the server's grab of a drag.
+    XUnmapWindow(display_, window_);
+    trap.sync();
+    if (trap.connectionLost()) disconnected_ = true;
+}
+
 void X11Window::pump() {
     if (disconnected_) return;
     X11ErrorTrap trap(display_);
     bool exposed = false;
     // XPending reads what has arrived without waiting, so XNextEvent below always has an event.
-    while (!trap.connectionLost() && XPending(display_) > 0) {
+    // A client closed by one of the events (from a host callback) takes no more.
+    while (!trap.connectionLost() && !client_.isClosing() && XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
         if (event.type == Expose) {
@@ -255,7 +314,7 @@ void X11Window::pump() {
             dispatch(event);
         }
     }
-    if (!lost_ && !trap.connectionLost()) show(exposed);
+    if (!lost_ && !trap.connectionLost() && !client_.isClosing()) show(exposed);
     if (!trap.connectionLost()) XFlush(display_);
     if (trap.connectionLost()) {
         disconnected_ = lost_ = true;
@@ -311,14 +370,20 @@ void X11Window::show(bool exposed) {
 
 }  // namespace
 
-std::unique_ptr<NativeWindow> createNativeWindow(void* parentWindow, WindowClient& client) {
+std::unique_ptr<NativeWindow> createNativeWindow(void* parentWindow, WindowClient& client,
+                                                 bool* refused) {
+    if (refused != nullptr) *refused = false;
     const auto parent = static_cast<Window>(reinterpret_cast<std::uintptr_t>(parentWindow));
     if (parent == 0) return nullptr;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return nullptr;
     X11ErrorTrap::surviveConnectionLoss(display);
     auto window = std::make_unique<X11Window>(display, client);
-    if (!window->open(parent)) return nullptr;
+    if (!window->open(parent)) {
+        // There is a server, and it made no window in that parent.
+        if (refused != nullptr) *refused = true;
+        return nullptr;
+    }
     return window;
 }
 

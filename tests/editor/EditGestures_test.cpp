@@ -265,6 +265,87 @@ INSTANTIATE_TEST_SUITE_P(Host, DragCutShort,
                                            CutShort::kEffectClose),
                          cutName);
 
+// A host that closes the editor from inside the callback that tells it of the user's edit (its
+// own event loop runs there): the window goes at once, what is still handling the event finishes
+// first, and the host hears one whole edit. Then the editor opens again and works.
+struct CloseCase {
+    std::string name;
+    int closeAt;  // the opcode inside which the host closes the editor
+    bool readout;
+    std::vector<Mouse> gesture;
+};
+
+std::ostream& operator<<(std::ostream& out, const CloseCase& c) {
+    return out << c.name;
+}
+
+class ClosedInsideTheCallback : public EditGestures,
+                                public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosedInsideTheCallback, FinishesTheEventAndTheEdit) {
+    const CloseCase& c = GetParam();
+    host.set(kVcfCut, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(open());
+    if (c.readout) {
+        ASSERT_NO_FATAL_FAILURE(play({{'d', 218, 13, kLButton}, {'u', 218, 13, 0}}));
+    }
+    host.take();
+    int closes = 0;
+    host.during([&](const EditCall& call) {
+        if (call.opcode == c.closeAt && closes++ == 0) host.dispatch(vst::effEditClose);
+    });
+    for (const Mouse& m : c.gesture) {
+        gui::WindowClient* window = host.window();
+        if (window == nullptr) break;  // the host sends nothing to a closed window
+        if (m.kind == 'd') window->mouseDown(m.x, m.y, m.buttons);
+        if (m.kind == 'm') window->mouseMoved(m.x, m.y, m.buttons);
+        if (m.kind == 'u') window->mouseUp(m.x, m.y, m.buttons);
+        if (host.window() != nullptr) host.dispatch(vst::effEditIdle);
+    }
+    host.during(nullptr);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(host.window(), nullptr);
+    const std::vector<EditCall> calls = host.take().calls;
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.front(), (EditCall{kBegin, kVcfCut}));
+    EXPECT_EQ(calls.back(), (EditCall{kEnd, kVcfCut}));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), EditCall{kBegin, kVcfCut}), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), EditCall{kEnd, kVcfCut}), 1);
+
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(play(
+        {{'d', 408, 68, kLButton | kAlt}, {'m', 408, 58, kLButton | kAlt}, {'u', 408, 58, kAlt}}));
+    host.dispatch(vst::effEditClose);
+    EXPECT_EQ(host.take().calls, edit(kVcfQ, 1));
+}
+
+// The cutoff knob's centre is (329, 68).
+const std::vector<Mouse> kCircularDrag = {{'d', 309, 68, kLButton},
+                                          {'m', 329, 48, kLButton},
+                                          {'m', 349, 68, kLButton},
+                                          {'u', 349, 68, 0}};
+const std::vector<Mouse> kLinearDrag = {{'d', 329, 68, kLButton | kAlt},
+                                        {'m', 329, 58, kLButton | kAlt},
+                                        {'m', 329, 48, kLButton | kAlt},
+                                        {'u', 329, 48, kAlt}};
+
+const CloseCase kCloseCases[] = {
+    {"AtTheBegin", kBegin, false, kCircularDrag},
+    {"AtTheFirstChange", kAutomate, false, kCircularDrag},
+    {"AtTheEnd", kEnd, false, kCircularDrag},
+    {"AtTheBeginWithTheReadout", kBegin, true, kLinearDrag},
+    {"AtTheFirstChangeWithTheReadout", kAutomate, true, kLinearDrag},
+    {"AtTheEndWithTheReadout", kEnd, true, kLinearDrag},
+    {"AtAControlClick", kAutomate, true, {{'d', 329, 68, kLButton | kControl}}},
+};
+
+std::string closeName(const ::testing::TestParamInfo<CloseCase>& tested) {
+    return tested.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, ClosedInsideTheCallback, ::testing::ValuesIn(kCloseCases),
+                         closeName);
+
 // A key held down when the host closes the editor is let go with the window: its note stops
 // rather than sounding until the next note comes. Oscillator 1 alone on the sine, the filter open.
 TEST_F(EditGestures, AKeyHeldWhenTheEditorClosesLetsItsNoteGo) {

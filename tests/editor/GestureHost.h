@@ -6,8 +6,10 @@
 // that a test can play the window system and feed it mouse events with no window at all.
 
 #include <cstdio>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/AEffGUIEditor.h"
@@ -34,6 +36,9 @@ inline std::ostream& operator<<(std::ostream& out, const EditCall& call) {
 struct EditLog {
     std::vector<EditCall> calls;
     std::vector<float> automatedValues;
+    // Run after each of those calls is written down, inside the host callback: what a host that
+    // runs its own event loop there may do.
+    std::function<void(const EditCall&)> during;
 };
 
 inline vst::intptr editRecordingHost(vst::AEffect* effect, vst::int32 opcode, vst::int32 index,
@@ -48,6 +53,7 @@ inline vst::intptr editRecordingHost(vst::AEffect* effect, vst::int32 opcode, vs
         case vst::audioMasterBeginEdit:
         case vst::audioMasterEndEdit:
             log->calls.push_back({opcode, index});
+            if (log->during) log->during(log->calls.back());
             return 1;
         default:
             return 0;
@@ -96,9 +102,12 @@ class GestureHost {
     // What the host was told since the last call.
     EditLog take() {
         EditLog taken = log;
-        log = {};
+        log.calls.clear();
+        log.automatedValues.clear();
         return taken;
     }
+    // What the host does inside each begin, automate and end call from now on.
+    void during(std::function<void(const EditCall&)> action) { log.during = std::move(action); }
 
   private:
     void* library = nullptr;

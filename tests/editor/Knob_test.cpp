@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tests/editor/EditorFixture.h"
 
 namespace zilvar::testing {
@@ -75,6 +79,63 @@ TEST_F(KnobTest, ShiftPressedOrReleasedMidDragKeepsTheValue) {
     EXPECT_FLOAT_EQ(value(kModDepth1), 0.40f);
 }
 
+// Shift pressed or released between two motions takes effect from where the pointer was when it
+// changed: the motion that brings the new state is already at the new rate. In linear mode, one
+// pixel at a time as a real drag comes; 'k' marks a key event (the modifiers change, the pointer
+// stays).
+struct ShiftCase {
+    const char* name;
+    int pressButtons;
+    std::vector<std::pair<int, int>> runs;  // {pixels up, buttons} one pixel per motion; 0 px: key
+    float expected;
+};
+
+class ShiftMidDrag : public KnobTest, public ::testing::WithParamInterface<ShiftCase> {};
+
+TEST_P(ShiftMidDrag, AppliesFromWhereItChanged) {
+    const ShiftCase& c = GetParam();
+    click(centre(layout::kTagKnobMode));
+    ASSERT_TRUE(editor->getKnobLinearMode());
+    set(kModDepth1, 0.0f);
+    gui::CPoint at = centre(kModDepth1);
+    press(at, c.pressButtons);
+    int buttons = c.pressButtons;
+    for (const auto& [pixels, runButtons] : c.runs) {
+        buttons = runButtons;
+        if (pixels == 0) frame().modifiersChanged(at.h, at.v, buttons);
+        for (int i = 0; i < pixels; ++i) {
+            at.v -= 1;
+            move(at, buttons);
+        }
+    }
+    EXPECT_NEAR(value(kModDepth1), c.expected, 1e-6);
+    release(at, buttons & ~kLButton);
+    EXPECT_NEAR(plugin->getParameter(kModDepth1), c.expected, 1e-6);
+}
+
+const ShiftCase kShiftCases[] = {
+    // 20 px at 1 % each, then one at 0.25 %.
+    {"PressedWithTheNextMotion", kLButton, {{20, kLButton}, {1, kLButton | kShift}}, 0.2025f},
+    // 40 px at 0.25 % each, then ten at 1 %.
+    {"ReleasedWithTheNextMotion",
+     kLButton | kShift,
+     {{40, kLButton | kShift}, {10, kLButton}},
+     0.2f},
+    {"PressedAsAKey",
+     kLButton,
+     {{20, kLButton}, {0, kLButton | kShift}, {1, kLButton | kShift}},
+     0.2025f},
+    {"ReleasedAsAKey",
+     kLButton | kShift,
+     {{40, kLButton | kShift}, {0, kLButton}, {10, kLButton}},
+     0.2f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Knob, ShiftMidDrag, ::testing::ValuesIn(kShiftCases),
+                         [](const ::testing::TestParamInfo<ShiftCase>& tested) {
+                             return std::string(tested.param.name);
+                         });
+
 TEST_F(KnobTest, DragWithoutAltTurnsRoundTheCentreAndSticksAtTheEndItPassed) {
     const gui::CRect r = control(kVcfCut).getViewSize();  // 52 x 52
     const gui::CPoint c{r.left + 26, r.top + 26};
@@ -106,6 +167,29 @@ TEST_F(KnobTest, LinearModeToggleMakesPlainDragsLinear) {
     move(above(start, 40));
     release(above(start, 40));
     EXPECT_FLOAT_EQ(value(kFxTime), 0.40f);
+}
+
+// The plug-in keeps and shows a host's value far outside 0..1; its knob shows the end the value
+// lies beyond rather than vanishing. Each time from the middle frame, so that a knob left as it
+// was would show.
+TEST_F(KnobTest, AHostValueFarOutsideTheRangeShowsTheKnobAtItsEnd) {
+    struct Case {
+        int tag;
+        float value;
+        int frame;
+    };
+    const Case cases[] = {
+        {kVco1Det, 1.0e6f, 48}, {kVco1Det, 2.0e6f, 48}, {kVcfCut, 1.0e9f, 48},
+        {kOutput, 3.4e38f, 48}, {kVco1Det, -2.0e6f, 0}, {kVcfCut, -3.4e38f, 0},
+    };
+    for (const Case& c : cases) {
+        set(c.tag, 0.5f);
+        const int marker = markerOf(c.tag == kVco1Det ? 120 : 119);
+        ASSERT_EQ(shown(c.tag), std::make_pair(marker, 24));
+        set(c.tag, c.value);
+        ASSERT_EQ(plugin->getParameter(c.tag), c.value);
+        EXPECT_EQ(shown(c.tag), std::make_pair(marker, c.frame)) << c.tag << " at " << c.value;
+    }
 }
 
 TEST_F(KnobTest, ControlClickRestoresTheDefault) {

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "editor/ReadoutKnob.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/support/HeadlessPanel.h"
 
 namespace zilvar::testing {
 namespace {
@@ -126,6 +128,49 @@ TEST_F(ReadoutTest, NoBoxWithTheReadoutOff) {
     move({start.h, start.v - 20}, kLinear);
     EXPECT_EQ(countYellow({0, 0, kPanelWidth, kPanelHeight}), 0);
     release({start.h, start.v - 20});
+}
+
+// With the real artwork: after each knob's drag, the window must hold what a fresh drawing of the
+// same panel holds, so that nothing the erased box touched is left showing the bare panel.
+TEST(ReadoutErase, LeavesWhatAFreshDrawingOfThePanelShowsForEveryKnob) {
+    auto* plugin = new SynthPlugin(&test::referenceHost);
+    auto* editor = new SynthEditor(*plugin);  // the plug-in owns it
+    ASSERT_TRUE(editor->open(nullptr));
+    editor->idle();
+    gui::CFrame& frame = *editor->getFrame();
+    frame.mouseDown(218, 13, gui::kLButton);  // the readout toggle
+    frame.mouseUp(218, 13, 0);
+    ASSERT_TRUE(editor->getKnobReadout());
+    const auto picture = [&] {
+        editor->idle();
+        return std::vector<std::uint32_t>(frame.pixels(),
+                                          frame.pixels() + kPanelWidth * kPanelHeight);
+    };
+    int knobs = 0;
+    int total = 0;
+    for (std::int32_t tag = 0; tag < kNumParams; ++tag) {
+        auto* knob = dynamic_cast<ReadoutKnob*>(editor->control(tag));
+        if (knob == nullptr) continue;
+        ++knobs;
+        const gui::CRect& r = knob->getViewSize();
+        const int x = (r.left + r.right) / 2;
+        const int y = (r.top + r.bottom) / 2;
+        frame.mouseDown(x, y, gui::kLButton | gui::kAlt);
+        frame.mouseMoved(x, y - 10, gui::kLButton | gui::kAlt);
+        frame.mouseUp(x, y - 10, gui::kAlt);
+        const auto shown = picture();
+        frame.invalidateAll();
+        const auto fresh = picture();
+        int differing = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            differing += shown[i] != fresh[i];
+        EXPECT_EQ(differing, 0) << "knob " << tag;
+        total += differing;
+    }
+    EXPECT_EQ(knobs, 23);
+    EXPECT_EQ(total, 0);
+    editor->close();
+    delete plugin;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "gui/CAnimKnob.h"
 #include "gui/CHorizontalSwitch.h"
 #include "gui/CKickButton.h"
@@ -27,6 +29,26 @@ TEST_F(FrameTest, AnimKnobShowsTheFrameOfItsValue) {
         knob->setValue(value);
         EXPECT_EQ(frameAt(20, 20), expected) << value;
         EXPECT_EQ(pixel(20, 20) >> 16, 3u);
+    }
+}
+
+// Values far outside the range show the end they lie beyond; the middle frame in between proves
+// that each one was drawn. From about 1.1e6 up the pixel count no longer fits 32 bits.
+TEST_F(FrameTest, AnimKnobFarOutsideItsRangeShowsTheEnd) {
+    auto* knob = add(new gui::CAnimKnob({10, 10, 51, 51}, &log, 1, 49, 41, strip(3, 41, 49, 41)));
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kMax = std::numeric_limits<float>::max();
+    const std::vector<std::pair<float, int>> cases = {
+        {1.0e6f, 48}, {1.2e6f, 48}, {1.0e9f, 48},
+        {kMax, 48},   {kInf, 48},   {-1.2e6f, 0},
+        {-kMax, 0},   {-kInf, 0},   {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const auto& [value, expected] : cases) {
+        knob->setValue(0.5f);
+        ASSERT_EQ(frameAt(20, 20), 24);
+        knob->setValue(value);
+        EXPECT_EQ(frameAt(20, 20), expected) << value;
+        EXPECT_EQ(knob->frameShown(), expected) << value;
     }
 }
 
@@ -61,6 +83,10 @@ TEST_F(FrameTest, MovieBitmapRoundsHalvesUpAndBringsValuesAboveOneDown) {
     display->setValue(1.7f);
     EXPECT_EQ(frameAt(5, 5), 2);
     EXPECT_EQ(display->getValue(), 1.0f);
+    display->setValue(1.0f);
+    ASSERT_EQ(frameAt(5, 5), 2);
+    display->setValue(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(frameAt(5, 5), 0) << "NaN";
 }
 
 TEST_F(FrameTest, VerticalSwitchTakesTheBandUnderThePointerWhileTheButtonsStay) {

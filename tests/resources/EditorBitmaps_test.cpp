@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gui/CKnob.h"
+#include "gui/PixelFont.h"
 #include "platform/Resources.h"
 #include "tests/resources/BitmapFile.h"
 
@@ -177,6 +179,57 @@ TEST(EditorBitmaps, ControlsShowThePanelsOwnPixelsAtTheirCorners) {
                 EXPECT_EQ(bmp.pixel(x, f * h), panel.pixel(place.left + x, place.top))
                     << "bitmap " << place.id << " frame " << f << " column " << x;
             }
+        }
+    }
+}
+
+// The selectors' legends read as the options' own names: each frame's brightest colour is the
+// text, which must be our pixel font's drawing of the name, wherever in the window it sits.
+bool frameReads(const BitmapFile& bmp, int frame, int frameHeight, const std::string& text) {
+    const int w = bmp.width;
+    const int top = frame * frameHeight;
+    std::uint32_t ink = 0;
+    for (int y = 0; y < frameHeight; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (brightness(bmp.pixel(x, top + y)) > brightness(ink)) ink = bmp.pixel(x, top + y);
+        }
+    }
+    std::vector<std::uint32_t> shown(static_cast<std::size_t>(w) * frameHeight);
+    for (int y = 0; y < frameHeight; ++y) {
+        for (int x = 0; x < w; ++x)
+            shown[static_cast<std::size_t>(y) * w + x] = bmp.pixel(x, top + y) == ink ? 1 : 0;
+    }
+    for (int atY = 0; atY + zilvar::gui::kPixelFontHeight <= frameHeight; ++atY) {
+        for (int atX = 0; atX < w; ++atX) {
+            std::vector<std::uint32_t> drawn(shown.size(), 0);
+            zilvar::gui::drawPixelText(drawn.data(), w, {0, 0, w, frameHeight}, atX, atY, text, 1);
+            if (drawn == shown) return true;
+        }
+    }
+    return false;
+}
+
+TEST(EditorBitmaps, LegendsReadAsTheirOptionsNames) {
+    struct Legends {
+        int id;
+        std::vector<std::string> names;
+    };
+    const Legends strips[] = {
+        {115,
+         {"Saw 1", "Saw 2", "Saw 3", "Saw 4", "Saw 5", "Squ 1", "Squ 2", "Squ 3", "Squ 4", "Squ 5",
+          "Sine"}},
+        {116,
+         {"FX Off", "Chorus1", "Chorus2", "Flange1", "Flange2", "Delay1", "Delay2", "Crs/Dly",
+          "Flg/Dly"}},
+        {117, {"Normal", "Sync", "Ring Mod"}},
+    };
+    for (const Legends& legends : strips) {
+        const BitmapFile bmp = loadBitmap(legends.id);
+        ASSERT_EQ(bmp.error, "") << "bitmap " << legends.id;
+        for (std::size_t f = 0; f < legends.names.size(); ++f) {
+            EXPECT_TRUE(frameReads(bmp, static_cast<int>(f), 15, legends.names[f]))
+                << "bitmap " << legends.id << " frame " << f << " does not read \""
+                << legends.names[f] << '"';
         }
     }
 }

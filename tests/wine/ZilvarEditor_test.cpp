@@ -4,6 +4,10 @@
 // renders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +19,7 @@
 #include "host/BackgroundAudio.h"
 #include "host/HostedPlugin.h"
 #include "plugin/SynthPlugin.h"
+#include "tests/editor/GestureHost.h"
 #include "tests/support/HeadlessPanel.h"
 #include "tests/support/SharedLibrary.h"
 #include "tests/wine/WindowsTesting.h"
@@ -148,6 +153,125 @@ TEST_F(ZilvarWindowTest, AMouseDragTurnsAKnobAndThePluginsParameter) {
     SetKeyboardState(keys);
     idle();
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A linear drag on the resonance knob, one pixel per message, with Shift pressed or released
+// midway: 20 px up (20 %), Shift, 8 px (0.25 % each); or Shift held from the press, 40 px, Shift
+// let go, 10 px (1 % each). The change takes effect where it happened, whether the motion brings
+// it or a key message does.
+TEST_F(ZilvarWindowTest, ShiftChangesMidDragTakeEffectWhereTheyHappen) {
+    struct Case {
+        bool keys, shiftAtPress;
+        int before, after;
+        float expected;
+    };
+    const Case cases[] = {
+        {false, false, 20, 8, 0.22f},
+        {false, true, 40, 10, 0.2f},
+        {true, false, 20, 8, 0.22f},
+        {true, true, 40, 10, 0.2f},
+    };
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.keys ? "key messages, " : "motion only, ")
+                                          << (c.shiftAtPress ? "released" : "pressed"));
+        plugin->setParameter(kVcfQ, 0.0f);
+        idle();
+        BYTE state[256] = {};
+        state[VK_MENU] = 0x80;
+        state[VK_SHIFT] = c.shiftAtPress ? 0x80 : 0;
+        SetKeyboardState(state);
+        const int x = 408;
+        int y = 68;
+        WPARAM shift = c.shiftAtPress ? MK_SHIFT : 0;
+        SendMessageA(editorWindow, WM_LBUTTONDOWN, MK_LBUTTON | shift, MAKELPARAM(x, y));
+        const auto up = [&](int pixels) {
+            for (int i = 0; i < pixels; ++i) {
+                --y;
+                SendMessageA(editorWindow, WM_MOUSEMOVE, MK_LBUTTON | shift, MAKELPARAM(x, y));
+            }
+        };
+        up(c.before);
+        shift = c.shiftAtPress ? 0 : MK_SHIFT;
+        state[VK_SHIFT] = shift != 0 ? 0x80 : 0;
+        SetKeyboardState(state);
+        if (c.keys) SendMessageA(editorWindow, shift != 0 ? WM_KEYDOWN : WM_KEYUP, VK_SHIFT, 0);
+        up(c.after);
+        SendMessageA(editorWindow, WM_LBUTTONUP, shift, MAKELPARAM(x, y));
+        SetKeyboardState(std::array<BYTE, 256>{}.data());
+        idle();
+        EXPECT_NEAR(plugin->getParameter(kVcfQ), c.expected, 1e-5);
+    }
+}
+
+// A parent that is no window (a made-up handle, one destroyed a moment ago): no window is made,
+// so the answer is 0 and the editor stays closed; a real parent works afterwards.
+TEST_F(ZilvarWindowTest, OpenIntoAParentThatIsNoWindowAnswersZero) {
+    HWND gone = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 5, 5, host.window, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(gone, nullptr);
+    DestroyWindow(gone);
+    for (void* parent :
+         {reinterpret_cast<void*>(std::uintptr_t{0x7ff0}), static_cast<void*>(gone)}) {
+        EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, parent), 0) << parent;
+        EXPECT_EQ(plugin->dispatch(vst::effEditIdle), 0) << "an idle reached a closed editor";
+        EXPECT_EQ(plugin->dispatch(vst::effEditClose), 0) << "a close reached a closed editor";
+    }
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    const auto reference = headlessPanel(parameters());
+    EXPECT_TRUE(waitFor([&] { return shows(reference, kPanel); }, [&] { idle(); }));
+}
+
+// A host that closes the editor from inside the callback that tells it of a drag (at its begin,
+// its first change, its end): the window is gone once the message that led there returns, the
+// host hears one whole edit, and the editor opens again.
+TEST(ZilvarClosedInsideTheCallback, FinishesTheMessageAndTheEdit) {
+    HostWindow window{kPanelWidth, kPanelHeight};
+    ASSERT_NE(window.window, nullptr);
+    test::GestureHost host(ZILVAR_PLUGIN_PATH);
+    ASSERT_TRUE(host.loaded());
+    for (const int closeAt :
+         {vst::audioMasterBeginEdit, vst::audioMasterAutomate, vst::audioMasterEndEdit}) {
+        SCOPED_TRACE(closeAt);
+        host.set(kVcfQ, 0.0f);
+        ASSERT_EQ(host.dispatch(vst::effEditOpen, 0, 0, window.handle()), 1);
+        const auto children = childrenOf(window.window);
+        ASSERT_EQ(children.size(), 1u);
+        const HWND editor = children[0];
+        host.dispatch(vst::effEditIdle);
+        host.take();
+        int closes = 0;
+        bool visibleAfterClose = true;
+        host.during([&](const test::EditCall& call) {
+            if (call.opcode != closeAt || closes++ != 0) return;
+            host.dispatch(vst::effEditClose);
+            // Still handling the message, the window is already off the screen.
+            visibleAfterClose = IsWindowVisible(editor) != 0;
+        });
+        BYTE state[256] = {};
+        state[VK_MENU] = 0x80;
+        SetKeyboardState(state);
+        SendMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(408, 68));
+        for (int step = 1; step <= 6 && IsWindow(editor); ++step)
+            SendMessageA(editor, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(408, 68 - 6 * step));
+        if (IsWindow(editor)) SendMessageA(editor, WM_LBUTTONUP, 0, MAKELPARAM(408, 32));
+        state[VK_MENU] = 0;
+        SetKeyboardState(state);
+        pumpMessages();
+        host.during(nullptr);
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(visibleAfterClose) << "not hidden at the close";
+        EXPECT_FALSE(IsWindow(editor)) << "the window stayed";
+        EXPECT_TRUE(childrenOf(window.window).empty());
+        const std::vector<test::EditCall> calls = host.take().calls;
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(calls.front(), (test::EditCall{vst::audioMasterBeginEdit, kVcfQ}));
+        EXPECT_EQ(calls.back(), (test::EditCall{vst::audioMasterEndEdit, kVcfQ}));
+        EXPECT_EQ(
+            std::count(calls.begin(), calls.end(), test::EditCall{vst::audioMasterEndEdit, kVcfQ}),
+            1);
+        EXPECT_EQ(host.dispatch(vst::effEditClose), 0);
+    }
 }
 
 TEST_F(ZilvarWindowTest, HundredOpenCloseCyclesWhileAudioRendersLeaveNothingBehind) {

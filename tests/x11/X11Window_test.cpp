@@ -473,10 +473,13 @@ TEST(X11WindowRefusal, NoWindowForAMissingOrBadParentAndTheErrorHandlerIsPutBack
 
     const XErrorHandler before = XSetErrorHandler(&recordingHandler);
     BufferClient client(kWidth, kHeight);
-    EXPECT_EQ(createNativeWindow(nullptr, client), nullptr);
-    EXPECT_EQ(
-        createNativeWindow(reinterpret_cast<void*>(static_cast<std::uintptr_t>(gone)), client),
-        nullptr);
+    bool refused = true;
+    EXPECT_EQ(createNativeWindow(nullptr, client, &refused), nullptr);
+    EXPECT_FALSE(refused) << "no parent is no window system's refusal";
+    EXPECT_EQ(createNativeWindow(reinterpret_cast<void*>(static_cast<std::uintptr_t>(gone)), client,
+                                 &refused),
+              nullptr);
+    EXPECT_TRUE(refused);
     EXPECT_EQ(XSetErrorHandler(before), &recordingHandler);
     EXPECT_EQ(client.invalidations, 0);
 }
@@ -487,7 +490,9 @@ TEST(X11WindowRefusal, NoWindowWithoutADisplay) {
     const std::string display = std::getenv("DISPLAY");
     unsetenv("DISPLAY");
     BufferClient client(kWidth, kHeight);
-    EXPECT_EQ(createNativeWindow(host.handle(), client), nullptr);
+    bool refused = true;
+    EXPECT_EQ(createNativeWindow(host.handle(), client, &refused), nullptr);
+    EXPECT_FALSE(refused) << "there is no window system to refuse it";
     setenv("DISPLAY", display.c_str(), 1);
 }
 

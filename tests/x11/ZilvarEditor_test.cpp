@@ -351,6 +351,95 @@ TEST_F(ZilvarGestureTest, ADragIsOneEditFromPressToRelease) {
     EXPECT_NEAR(plugin.get(kVcfQ), 0.72f, 1e-6);
 }
 
+// Shift pressed and released inside a burst of pointer motion that the editor reads all at once,
+// one pixel per motion: Alt and a press on the resonance knob, 20 px up (20 %), Shift, 8 px
+// (0.25 % each), Shift let go, 10 px (1 % each). Each change takes effect where it happened.
+TEST_F(ZilvarGestureTest, AShiftChangeInsideABurstOfMotionTakesEffectWhereItHappened) {
+    plugin.set(kVcfQ, 0.0f);
+    idle();
+    const KeyCode shift = XKeysymToKeycode(host.display, XK_Shift_L);
+    ASSERT_NE(shift, 0);
+    pointAt(408, 68);
+    ASSERT_NO_FATAL_FAILURE(alt(true));
+    button(true);
+    ASSERT_TRUE(heard(1));
+    int y = 68;
+    const auto up = [&](int pixels) {
+        for (int i = 0; i < pixels; ++i)
+            pointAt(408, --y);
+    };
+    up(20);
+    XTestFakeKeyEvent(host.display, shift, True, 0);
+    up(8);
+    XTestFakeKeyEvent(host.display, shift, False, 0);
+    up(10);
+    XSync(host.display, False);
+    EXPECT_TRUE(heardUntil([&] { return std::abs(plugin.get(kVcfQ) - 0.32f) < 1e-5f; }))
+        << plugin.get(kVcfQ);
+    button(false);
+    alt(false);
+    ASSERT_TRUE(heardUntil([&] { return log.calls.back().opcode == vst::audioMasterEndEdit; }));
+    EXPECT_NEAR(plugin.get(kVcfQ), 0.32f, 1e-5);
+}
+
+// A host that closes the editor from inside the callback that tells it of the drag, at its
+// begin, its first change and its end: the window goes at once (gone from the host's window
+// when the host's call returns), the host hears one whole edit, and the editor opens again.
+TEST_F(ZilvarGestureTest, ClosedFromInsideTheHostCallbackMidDrag) {
+    for (const int closeAt :
+         {vst::audioMasterBeginEdit, vst::audioMasterAutomate, vst::audioMasterEndEdit}) {
+        SCOPED_TRACE(closeAt);
+        if (childrenOf(host.display, host.window).empty()) {
+            ASSERT_EQ(plugin.dispatch(vst::effEditOpen, 0, 0, host.handle()), 1);
+            editorWindow = childrenOf(host.display, host.window).at(0);
+        }
+        plugin.set(kVcfQ, 0.0f);
+        idle();
+        log = {};
+        plugin.take();
+        int closes = 0;
+        int mapState = -1;
+        plugin.during([&](const test::EditCall& call) {
+            if (call.opcode != closeAt || closes++ != 0) return;
+            plugin.dispatch(vst::effEditClose);
+            // Still handling the event, the window is already off the screen.
+            XWindowAttributes a{};
+            const XErrorHandler earlier = XSetErrorHandler(&x11test::ignoreXError);
+            if (XGetWindowAttributes(host.display, editorWindow, &a) != 0) mapState = a.map_state;
+            XSetErrorHandler(earlier);
+        });
+        // Through the host's window, where the editor sits at 0, 0: the editor's is gone midway.
+        const auto point = [&](int x, int y) {
+            int rootX = 0, rootY = 0;
+            host.rootPosition(host.window, x, y, rootX, rootY);
+            XTestFakeMotionEvent(host.display, -1, rootX, rootY, 0);
+        };
+        point(408, 68);
+        ASSERT_NO_FATAL_FAILURE(alt(true));
+        button(true);
+        for (int step = 1; step <= 6; ++step) {
+            point(408, 68 - 6 * step);
+            XSync(host.display, False);
+            idle();
+        }
+        button(false);
+        alt(false);
+        ASSERT_TRUE(heardUntil([&] { return closes == 1; }));
+        plugin.during(nullptr);
+        EXPECT_EQ(mapState, IsUnmapped) << "not hidden at the close";
+        EXPECT_TRUE(childrenOf(host.display, host.window).empty()) << "the window stayed";
+        ASSERT_TRUE(heardUntil([&] { return log.calls.back().opcode == vst::audioMasterEndEdit; }));
+        EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(),
+                             test::EditCall{vst::audioMasterBeginEdit, kVcfQ}),
+                  1);
+        EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(),
+                             test::EditCall{vst::audioMasterEndEdit, kVcfQ}),
+                  1);
+    }
+    ASSERT_EQ(plugin.dispatch(vst::effEditOpen, 0, 0, host.handle()), 1);
+    EXPECT_EQ(childrenOf(host.display, host.window).size(), 1u);
+}
+
 // The host hides its window mid-drag, which ends the server's grab: the release goes elsewhere.
 // Shown again, a click on a wave legend steps that selector, and the knob's edit ends first.
 TEST_F(ZilvarGestureTest, ADragWhoseReleaseWasLostEndsBeforeTheNextEdit) {
@@ -435,6 +524,28 @@ TEST_F(ZilvarWindowTest, HundredOpenCloseCyclesWhileAudioRendersLeaveNothingBehi
     EXPECT_TRUE(childrenOf(host.display, host.window).empty());
     EXPECT_EQ(x11test::openFileDescriptors(), descriptorsBefore);
     // And the editor still opens and draws after all that.
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    const auto reference = headlessPanel(parameters());
+    EXPECT_TRUE(waitFor([&] { return shows(reference, kPanel); }, [&] { idle(); }));
+}
+
+// A parent that is no window, made up or destroyed by the host a moment ago: no window is made,
+// so the answer is 0 and the editor stays closed. A real parent works afterwards.
+TEST_F(ZilvarWindowTest, OpenIntoAParentThatIsNoWindowAnswersZero) {
+    const Window gone = XCreateSimpleWindow(host.display, host.window, 0, 0, 5, 5, 0, 0, 0);
+    XDestroyWindow(host.display, gone);
+    XSync(host.display, False);
+    // Far up in the range of a client that never connected.
+    const Window madeUp = 0x7ffff0;
+    for (const Window parent : {madeUp, gone}) {
+        void* const handle = reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent));
+        EXPECT_EQ(plugin().dispatch(vst::effEditOpen, 0, 0, handle), 0) << parent;
+        EXPECT_EQ(plugin().dispatch(vst::effEditIdle), 0) << "an idle reached a closed editor";
+        EXPECT_EQ(plugin().dispatch(vst::effEditClose), 0) << "a close reached a closed editor";
+    }
+    // The refusals were the server's BadWindow errors, which the library trapped.
+    XSync(host.display, False);
+    errorsAtStart = xErrors.load();
     ASSERT_NO_FATAL_FAILURE(openEditor());
     const auto reference = headlessPanel(parameters());
     EXPECT_TRUE(waitFor([&] { return shows(reference, kPanel); }, [&] { idle(); }));

@@ -3,7 +3,7 @@
 # itself (so that parallel tests never meet), runs the program with DISPLAY set, stops the server
 # and exits with the program's status. Nothing else needs to be running.
 #   run-under-xvfb.sh PROGRAM [ARGUMENT...]
-# ZILVAR_XVFB_DEPTH picks the screen's depth (default 24; 16 shows the converting path).
+# ZILVAR_XVFB_DEPTH picks the screen's depth (default 24; 16 and 30 show the converting path).
 set -u
 if ! command -v Xvfb >/dev/null 2>&1; then
     echo "run-under-xvfb.sh: Xvfb is not installed (Debian package xvfb)" >&2
