@@ -151,8 +151,9 @@ void Synth::applyPorts() {
         const auto bits = std::bit_cast<std::uint32_t>(value);
         if (bits == seen_[id]) continue;
         seen_[id] = bits;
-        // NaN has no meaning as a setting: the parameter keeps what it has.
-        if (!std::isfinite(value)) continue;
+        // NaN has no meaning as a setting: the parameter keeps what it has. An infinity is
+        // past one end of the range, and taken as that end.
+        if (std::isnan(value)) continue;
         plugin_->setParameter(id, pluginValue(static_cast<ParamId>(id), value));
     }
 }

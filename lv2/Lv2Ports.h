@@ -52,8 +52,8 @@ constexpr std::int32_t choicesOf(std::int32_t id) {
     return 0;
 }
 
-// The plug-in's value for a port's (finite) value. What lies outside the port's range is taken
-// as its nearest end.
+// The plug-in's value for a port's value (not NaN). What lies outside the port's range, the
+// infinities included, is taken as its nearest end.
 inline float pluginValue(ParamId id, float port) {
     const std::int32_t choices = choicesOf(id);
     if (choices < 2) return port < 0.0f ? 0.0f : (port > 1.0f ? 1.0f : port);

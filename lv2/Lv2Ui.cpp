@@ -200,7 +200,7 @@ void Ui::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format,
         if (!isParamPort(port) || size != sizeof(float)) return;
         float value;
         std::memcpy(&value, buffer, sizeof(float));
-        if (!std::isfinite(value)) return;
+        if (std::isnan(value)) return;
         const ParamId id = paramOfPort(port);
         plugin_->setParameter(id, pluginValue(id, value));
     } else if (format == eventTransfer_ && port == kNotifyPort && size >= sizeof(LV2_Atom)) {

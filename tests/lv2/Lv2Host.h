@@ -187,16 +187,27 @@ class Lv2Instance {
             }
         }
         lv2_atom_forge_pop(&forge, &frame);
-        notify_[0] = 0;
-        auto* notify = reinterpret_cast<LV2_Atom*>(notify_.data());
-        notify->size = kSequenceBytes - sizeof(LV2_Atom);
-        notify->type = urids_.map(LV2_ATOM__Chunk);
+        offerNotifySpace();
         left.assign(frames, 0.0f);
         right.assign(frames, 0.0f);
         lilv_instance_connect_port(instance_, lv2::kLeftPort,
                                    connectOutputs ? left.data() : nullptr);
         lilv_instance_connect_port(instance_, lv2::kRightPort,
                                    connectOutputs ? right.data() : nullptr);
+        lilv_instance_run(instance_, frames);
+    }
+
+    // The control port's buffer, for a test that writes the sequence itself, and a block run
+    // with it as it is.
+    LV2_Atom_Sequence* controlBuffer() {
+        return reinterpret_cast<LV2_Atom_Sequence*>(control_.data());
+    }
+    void runAsWritten(std::uint32_t frames, std::vector<float>& left, std::vector<float>& right) {
+        offerNotifySpace();
+        left.assign(frames, 0.0f);
+        right.assign(frames, 0.0f);
+        lilv_instance_connect_port(instance_, lv2::kLeftPort, left.data());
+        lilv_instance_connect_port(instance_, lv2::kRightPort, right.data());
         lilv_instance_run(instance_, frames);
     }
 
@@ -217,6 +228,13 @@ class Lv2Instance {
     std::string logged;
 
   private:
+    // A host hands an output sequence over as an empty chunk of the buffer's capacity.
+    void offerNotifySpace() {
+        auto* notify = reinterpret_cast<LV2_Atom*>(notify_.data());
+        notify->size = kSequenceBytes - sizeof(LV2_Atom);
+        notify->type = urids_.map(LV2_ATOM__Chunk);
+    }
+
     static int logPrintf(LV2_Log_Handle h, LV2_URID, const char* format, ...) {
         va_list args;
         va_start(args, format);
