@@ -18,7 +18,7 @@ for set in "$@"; do
         # Third-party hosts and plug-ins the tests talk to, and a display server for editor tests.
         packages+=(ardour amsynth dpf-plugins-vst xvfb xauth)
         # The LV2 bundle's tools and validator, and a real LV2 host on JACK's dummy driver.
-        packages+=(lilv-utils sordi jalv jackd2)
+        packages+=(lilv-utils sordi jalv jackd2 x11-utils imagemagick)
         ;;
     --windows)
         # The two Windows DLLs (mingw-w64; the -posix compilers, as the others lack std::thread)
