@@ -18,6 +18,7 @@
 #include <lv2/ui/ui.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -338,6 +339,43 @@ TEST_F(Lv2UiTest, PortChangesAndPlayedNotesShowAsInTheVstEditor) {
                            urids.map(LV2_ATOM__eventTransfer), &note);
     EXPECT_TRUE(bothShowSame(kPanel));
     EXPECT_EQ(grab(lv2Host.display, uiWindow, key), keyBefore);
+}
+
+// From the call that opens it to the first complete picture on the screen, beside the VST 2
+// editor's: the UI makes a plug-in object of its own besides the editor, which it must not
+// make slow to open.
+TEST_F(Lv2UiTest, OpensToItsFirstPictureAsTheVstEditorDoes) {
+    ASSERT_NO_FATAL_FAILURE(openVstEditor());
+    ASSERT_TRUE(waitFor([&] { return !grab(vstHost.display, vstWindow, kPanel).empty(); },
+                        [&] { vstIdle(); }));
+    for (int i = 0; i < 10; ++i)
+        vstIdle();
+    const auto picture = grab(vstHost.display, vstWindow, kPanel);
+    using Clock = std::chrono::steady_clock;
+    const auto millis = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+
+    vst->dispatch(vst::effEditClose);
+    vstOpen = false;
+    XSync(vstHost.display, False);
+    auto start = Clock::now();
+    ASSERT_EQ(vst->dispatch(vst::effEditOpen, 0, 0, vstHost.handle()), 1);
+    vstOpen = true;
+    vstWindow = x11test::childrenOf(vstHost.display, vstHost.window).at(0);
+    ASSERT_TRUE(waitFor([&] { return grab(vstHost.display, vstWindow, kPanel) == picture; },
+                        [&] { vstIdle(); }));
+    const double vstMs = millis(Clock::now() - start);
+
+    start = Clock::now();
+    ASSERT_NO_FATAL_FAILURE(instantiate());
+    ASSERT_TRUE(waitFor([&] { return grab(lv2Host.display, uiWindow, kPanel) == picture; },
+                        [&] { uiIdle(); }));
+    const double lv2Ms = millis(Clock::now() - start);
+    std::printf("open to first picture: VST 2 editor %.1f ms, LV2 UI %.1f ms\n", vstMs, lv2Ms);
+    RecordProperty("vst_ms", std::to_string(vstMs));
+    RecordProperty("lv2_ms", std::to_string(lv2Ms));
+    EXPECT_LT(lv2Ms, 1000.0);
 }
 
 // What a host may get wrong: another plug-in's URI, no parent, values that are no numbers.
