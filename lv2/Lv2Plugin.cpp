@@ -68,7 +68,7 @@ class NoteEcho final : public AEffEditor {
 
 class Synth {
   public:
-    Synth(SynthPlugin* plugin, LV2_URID_Map* map, LV2_Log_Logger logger);
+    Synth(SynthPlugin* plugin, LV2_URID_Map* map);
     ~Synth() { delete plugin_; }
     Synth(const Synth&) = delete;
     Synth& operator=(const Synth&) = delete;
@@ -90,7 +90,6 @@ class Synth {
     SynthPlugin* plugin_;
     LV2_URID midiEvent_;
     LV2_URID sequence_;
-    LV2_Log_Logger logger_;
     LV2_Atom_Forge forge_{};
     LV2_Atom_Forge_Frame notifyFrame_{};
     bool notifying_ = false;
@@ -117,11 +116,10 @@ void NoteEcho::keyOff(int note) {
     synth_.echo(bytes, 3);
 }
 
-Synth::Synth(SynthPlugin* plugin, LV2_URID_Map* map, LV2_Log_Logger logger)
+Synth::Synth(SynthPlugin* plugin, LV2_URID_Map* map)
     : plugin_(plugin),
       midiEvent_(map->map(map->handle, LV2_MIDI__MidiEvent)),
-      sequence_(map->map(map->handle, LV2_ATOM__Sequence)),
-      logger_(logger) {
+      sequence_(map->map(map->handle, LV2_ATOM__Sequence)) {
     lv2_atom_forge_init(&forge_, map);
     seen_.fill(kNeverSeen);
     for (std::uint32_t i = 0; i < kMaxEvents; ++i) {
@@ -329,7 +327,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*,
     const std::int32_t announced = announcedBlockLength(
         static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options)), map);
     if (announced > 0) plugin->setBlockSize(announced);
-    Synth* synth = new (std::nothrow) Synth(plugin, map, logger);
+    Synth* synth = new (std::nothrow) Synth(plugin, map);
     if (synth == nullptr) {
         delete plugin;
         return nullptr;
@@ -373,6 +371,6 @@ const LV2_Descriptor kDescriptor = {kPluginUri, instantiate, connectPort, activa
 
 }  // namespace zilvar::lv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(std::uint32_t index) {
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(std::uint32_t index) {
     return index == 0 ? &zilvar::lv2::kDescriptor : nullptr;
 }
