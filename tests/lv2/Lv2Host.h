@@ -175,14 +175,16 @@ class Lv2Instance {
                 lv2_atom_forge_frame_time(&forge, midi[m].frame);
                 lv2_atom_forge_atom(&forge, static_cast<std::uint32_t>(midi[m].bytes.size()),
                                     midiType);
-                lv2_atom_forge_write(&forge, midi[m].bytes.data(),
-                                     static_cast<std::uint32_t>(midi[m].bytes.size()));
+                if (!midi[m].bytes.empty()) {
+                    lv2_atom_forge_write(&forge, midi[m].bytes.data(),
+                                         static_cast<std::uint32_t>(midi[m].bytes.size()));
+                }
                 ++m;
             } else {
                 lv2_atom_forge_frame_time(&forge, others[o].frame);
                 lv2_atom_forge_atom(&forge, others[o].size, others[o].type);
-                std::vector<std::uint8_t> zeros(others[o].size, 0x90);
-                lv2_atom_forge_write(&forge, zeros.data(), others[o].size);
+                const std::vector<std::uint8_t> body(others[o].size, 0x90);
+                if (!body.empty()) lv2_atom_forge_write(&forge, body.data(), others[o].size);
                 ++o;
             }
         }
