@@ -156,6 +156,49 @@ TEST_F(Lv2Test, BlockLengthsChangeNothing) {
     }
 }
 
+// A controller sets its parameter as on VST 2 and holds it while the host leaves the port as it
+// was; the port's next change sets it again, as a VST 2 host's setParameter does.
+TEST_F(Lv2Test, AControllerHoldsItsParameterUntilThePortChanges) {
+    const double rate = 44100.0;
+    HostState host;
+    Library library(ZILVAR_PLUGIN_PATH);
+    Plugin vst(library.entry("VSTPluginMain"), host);
+    vst.setSampleRate(static_cast<float>(rate));
+    vst.dispatch(vst::effSetBlockSize, 0, 512);
+    vst.resume();
+    Lv2Instance lv2(world, urids, rate, 512);
+    std::vector<float> values = defaults();
+    values[kVcfCut] = 0.6f;
+    values[kVcfQ] = 0.7f;
+    for (int id = 0; id < kNumParams; ++id)
+        vst.set(id, values[static_cast<std::size_t>(id)]);
+    setPorts(lv2, values);
+    float worst = 0.0f;
+    std::vector<float> vl, vr, l, r;
+    for (int block = 0; block < 120; ++block) {
+        std::vector<Midi> midi;
+        if (block == 0) midi.push_back({0, {0x90, 40, 100}});
+        if (block == 20) midi.push_back({100, {0xB0, 84, 5}});  // the cutoff nearly closed
+        if (block == 80) {
+            // The host moves the port: the parameter is the port's again.
+            vst.set(kVcfCut, 0.9f);
+            lv2.params[kVcfCut] = 0.9f;
+        }
+        std::vector<Plugin::Midi> vstMidi;
+        for (const Midi& m : midi) {
+            vstMidi.push_back({static_cast<int>(m.frame), m.bytes[0], m.bytes[1], m.bytes[2]});
+        }
+        if (!vstMidi.empty()) vst.sendMidi(vstMidi);
+        vst.render(vl, vr, 512);
+        lv2.run(512, midi, l, r);
+        for (std::size_t i = 0; i < 512; ++i) {
+            worst = std::max({worst, std::fabs(vl[i] - l[i]), std::fabs(vr[i] - r[i])});
+        }
+    }
+    EXPECT_EQ(vst.get(kVcfCut), 0.9f);
+    EXPECT_EQ(worst, 0.0f);
+}
+
 TEST_F(Lv2Test, ARateTheEngineRefusesGivesNoInstanceAndSaysWhy) {
     for (const double rate : {32000.0, 0.0, -44100.0, 1.0e12, 44100.0 * 1024}) {
         Lv2Instance instance(world, urids, rate);
