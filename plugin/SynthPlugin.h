@@ -88,6 +88,10 @@ class SynthPlugin : public AudioEffectX {
     // For tests: set before any other thread calls in.
     void setThreadSeam(const ThreadSeam& seam) { threadSeam = seam; }
 
+    // Whether the engine plays at the current sample rate: a front door that must refuse an
+    // instance the engine cannot play (rather than show a message) asks after setSampleRate.
+    bool isEngineReady() const { return engineReady.load(); }
+
   private:
     template <bool kAdd>
     void render(float** outputs, int32 sampleFrames);

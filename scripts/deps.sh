@@ -8,6 +8,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev libx11-dev libxtst-dev zlib1g-dev g++-multilib
+    lv2-dev liblilv-dev
 )
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
@@ -16,6 +17,8 @@ for set in "$@"; do
     --tests)
         # Third-party hosts and plug-ins the tests talk to, and a display server for editor tests.
         packages+=(ardour amsynth dpf-plugins-vst xvfb xauth)
+        # The LV2 bundle's tools and validator, and a real LV2 host on JACK's dummy driver.
+        packages+=(lilv-utils sordi jalv jackd2 x11-utils imagemagick)
         ;;
     --windows)
         # The two Windows DLLs (mingw-w64; the -posix compilers, as the others lack std::thread)

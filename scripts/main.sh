@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The main job: build everything (release), install the plug-in and its factory bank where Linux
-# hosts look for them, and render the demo pattern through the installed library.
+# The main job: build everything (release), install the plug-in, its factory bank and the LV2
+# bundle where Linux hosts look for them, and render the demo pattern through the installed library.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
@@ -18,6 +18,14 @@ install -m 0755 "$plugin" "$dest/Zilvar.so"
 bank="$dest/Zilvar Factory.fxb"
 install -m 0644 "$root/presets/Zilvar Factory.fxb" "$bank"
 
+# The LV2 bundle, whole, where LV2 hosts look: the first folder of LV2_PATH, else ~/.lv2.
+lv2_dest="${LV2_PATH:-$HOME/.lv2}"
+lv2_dest="${lv2_dest%%:*}/Zilvar.lv2"
+rm -rf "$lv2_dest"
+mkdir -p "$lv2_dest"
+install -m 0755 "$build/lv2-bundles/Zilvar.lv2/"*.so "$lv2_dest/"
+install -m 0644 "$build/lv2-bundles/Zilvar.lv2/"*.ttl "$lv2_dest/"
+
 # The demo pattern on factory program 3, "Acid Dotted Echo": a squelchy resonant saw line with
 # accents and slides into a dark dotted-eighth echo.
 mkdir -p "$root/out"
@@ -25,4 +33,5 @@ mkdir -p "$root/out"
     --seconds 16 --out "$root/out/demo.wav"
 echo "Plug-in installed: $dest/Zilvar.so"
 echo "Factory bank:      $bank"
+echo "LV2 bundle:        $lv2_dest"
 echo "Demo rendered:     $root/out/demo.wav"

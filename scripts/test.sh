@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Every test:
 #   1. a warnings-as-errors build with the whole suite (unit, binary-interface, sound, the host on
-#      third-party plug-ins, Ardour's scanner, a short thread stress run);
-#   2. the unit and X11 tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#      third-party plug-ins, Ardour's scanner, a short thread stress run; the LV2 bundle through
+#      lilv, lv2info and sord_validate, its UI under Xvfb, jalv on JACK's dummy driver);
+#   2. the unit and X11 tests (the LV2 ones included) again under AddressSanitizer and
+#      UndefinedBehaviorSanitizer;
 #   3. the thread stress test, the forced interleavings of host threads and the editor's thread
 #      test under ThreadSanitizer;
 #   4. the fuzz targets: a smoke run of each, then the plug-in fuzzer for ZILVAR_FUZZ_SECONDS (60);
