@@ -77,6 +77,8 @@ class FilterBank {
         return y;
     }
 
+    int32_t cutoffIndex() const { return cutoffIndex_; }
+    int32_t qIndex() const { return qIndex_; }
     bool isInitialised() const { return initialised_; }
     const FilterDesign& getDesign() const { return design_; }
     int getSampleRate() const { return sampleRate_; }
