@@ -54,9 +54,14 @@ class FilterBank {
     int buildFeedbackLowpassTable(float* table, const FilterDesign& design, int sampleRate);
 
     // The per-sample paths. They trust the selection: call them only on an initialised bank.
+    // The previous output enters last, through one multiply and one add: everything else is
+    // summed while the previous sample is still being made, so one sample's wait for the next
+    // is that multiply and add alone. The order differs from the formula's, by less than the
+    // render's bound.
     double processBiquad(double x) {
         const float* e = entry(kLowpassCoefficients);
-        const double y = e[0] * x + e[1] * x1_ + e[2] * x2_ + e[3] * y1_ + e[4] * y2_;
+        const double rest = e[0] * x + e[1] * x1_ + e[2] * x2_ + e[4] * y2_;
+        const double y = rest + e[3] * y1_;
         x2_ = x1_;
         x1_ = x;
         y2_ = y1_;
@@ -65,11 +70,13 @@ class FilterBank {
     }
 
     // The section's previous output is mixed into the current input term only: the delayed input
-    // terms and the stored history stay the raw input.
+    // terms and the stored history stay the raw input. With the mix multiplied out, the previous
+    // output's weight is c0 c6 + c3 and the input's c0 c5.
     double processFeedbackBiquad(double x) {
         const float* e = entry(kFeedbackLowpassCoefficients);
-        const double m = e[5] * x + e[6] * y1_;
-        const double y = e[0] * m + e[1] * x1_ + e[2] * x2_ + e[3] * y1_ + e[4] * y2_;
+        const double c0 = e[0];
+        const double rest = c0 * e[5] * x + e[1] * x1_ + e[2] * x2_ + e[4] * y2_;
+        const double y = rest + (c0 * e[6] + e[3]) * y1_;
         x2_ = x1_;
         x1_ = x;
         y2_ = y1_;
