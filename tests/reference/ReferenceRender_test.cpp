@@ -24,9 +24,11 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dsp/EnvelopeStage.h"
+#include "dsp/InstructionSet.h"
 #include "dsp/ResultCode.h"
 #include "engine/ParamId.h"
 #include "engine/SynthEngine.h"
@@ -520,7 +522,19 @@ std::string perform(const std::vector<int>& rates, uint32_t seed, double seconds
     return {};
 }
 
-class ReferenceRender : public ::testing::TestWithParam<int> {};
+// Each test at one rate on one instruction-set path, forced for the test and put back after it.
+class ReferenceRender : public ::testing::TestWithParam<std::tuple<int, InstructionSet>> {
+  protected:
+    void SetUp() override {
+        if (!forceInstructionSet(std::get<1>(GetParam())))
+            GTEST_SKIP() << "this processor has not both AVX2 and FMA";
+    }
+    void TearDown() override { forceInstructionSet(before); }
+    int rate() const { return std::get<0>(GetParam()); }
+
+  private:
+    InstructionSet before = activeInstructionSet();
+};
 
 // Seeded performances at one rate through one path, every one of which must match; then the
 // proof that they took every path (a comparison of silence proves nothing, nor one that never
@@ -547,28 +561,29 @@ Totals performAll(int rate, uint32_t seedStep, Path path) {
     for (const long n : {totals.accented, totals.gliding, totals.retriggering, totals.twoKeysHeld,
                          totals.releasing, totals.tail, totals.lfoBending, totals.driven})
         EXPECT_GT(n, some);
-    std::cout << "[ reference ] " << rate << " Hz" << (path == Path::kBlocks ? " block path" : "")
-              << ": " << performances << " performances, " << totals.frames << " frames, "
-              << totals.audible << " audible, largest difference " << totals.worst.difference
-              << " (" << decibels(totals.worst.difference) << " dBFS) at " << totals.worst.where
+    std::cout << "[ reference ] " << rate << " Hz, " << instructionSetName(activeInstructionSet())
+              << (path == Path::kBlocks ? ", block path" : "") << ": " << performances
+              << " performances, " << totals.frames << " frames, " << totals.audible
+              << " audible, largest difference " << totals.worst.difference << " ("
+              << decibels(totals.worst.difference) << " dBFS) at " << totals.worst.where
               << "; voice off " << totals.tail << ", gliding " << totals.gliding << ", accented "
               << totals.accented << ", two keys " << totals.twoKeysHeld << ", releasing "
               << totals.releasing << "\n";
     return totals;
 }
 
-TEST_P(ReferenceRender, RandomPerformancesMatchSampleForSample) {
-    performAll(GetParam(), 7919, Path::kFrames);
+TEST_P(ReferenceRender, RandomPerformancesStayWithinTheBound) {
+    performAll(rate(), 7919, Path::kFrames);
 }
 
-TEST_P(ReferenceRender, BlockPathMatchesSampleForSample) {
-    performAll(GetParam(), 104729, Path::kBlocks);
+TEST_P(ReferenceRender, BlockPathStaysWithinTheBound) {
+    performAll(rate(), 104729, Path::kBlocks);
 }
 
 // An echo that dies away completely: the block path stops working on lines that hold only
 // zeros, and what it gives from then on, and when the next note comes, must still be exact.
 TEST_P(ReferenceRender, BlockPathSilenceAfterAnEchoIsExact) {
-    const int rate = GetParam();
+    const int rate = this->rate();
     for (const float mode : {5.0f / 8, 6.0f / 8, 7.0f / 8, 1.0f}) {
         Pair pair(rate);
         pair.knob(kFxMode, mode);
@@ -638,7 +653,7 @@ Worst heldRender(int rate, const std::vector<float>& values, double seconds, boo
 // Every factory program, and each filter type at the top of its resonance and envelope amount
 // with the cutoff held at five points from low to high and swept across the range.
 TEST_P(ReferenceRender, FactoryProgramsAndTopResonanceStayWithinTheBound) {
-    const int rate = GetParam();
+    const int rate = this->rate();
     const BankReadResult bank = readBankFile(std::string(ZILVAR_PRESETS) + "/Zilvar Factory.fxb");
     ASSERT_TRUE(bank.ok) << bank.error;
     ASSERT_EQ(bank.bank.programs.size(), 32u);
@@ -663,12 +678,20 @@ TEST_P(ReferenceRender, FactoryProgramsAndTopResonanceStayWithinTheBound) {
         const Worst w = heldRender(rate, values, 2.0, true, name + ", swept");
         worst.take(w.difference, name + ", swept, " + w.where);
     }
-    std::cout << "[ reference ] " << rate << " Hz, factory programs and top resonance: largest "
+    std::cout << "[ reference ] " << rate << " Hz, " << instructionSetName(activeInstructionSet())
+              << ", factory programs and top resonance: largest "
               << "difference " << worst.difference << " (" << decibels(worst.difference)
               << " dBFS) at " << worst.where << "\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(AllRates, ReferenceRender, ::testing::Values(44100, 48000, 96000));
+INSTANTIATE_TEST_SUITE_P(
+    AllRatesAndPaths, ReferenceRender,
+    ::testing::Combine(::testing::Values(44100, 48000, 96000),
+                       ::testing::Values(InstructionSet::kSse2, InstructionSet::kAvx2Fma)),
+    [](const ::testing::TestParamInfo<ReferenceRender::ParamType>& param) {
+        return std::to_string(std::get<0>(param.param)) +
+               (std::get<1>(param.param) == InstructionSet::kSse2 ? "_Sse2" : "_Avx2Fma");
+    });
 
 // The plug-in's rate changes: the engine goes on from whatever state the last rate left, the
 // reference starts afresh at each new rate, and the two must still agree.
