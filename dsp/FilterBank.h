@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dsp/FilterDesign.h"
+#include "dsp/FilterRun.h"
 #include "dsp/ResultCode.h"
 
 namespace zilvar {
@@ -82,6 +83,20 @@ class FilterBank {
         y2_ = y1_;
         y1_ = y;
         return y;
+    }
+
+    // The section as plain data for a path built for another instruction set, and back: the
+    // history and the cutoff index come back, the rest stays.
+    FilterSectionState section() const {
+        return {table_, design_.qSteps, design_.freqSteps, qIndex_, cutoffIndex_, y1_, y2_, x1_,
+                x2_};
+    }
+    void takeSection(const FilterSectionState& s) {
+        cutoffIndex_ = s.cutoffIndex;
+        y1_ = s.y1;
+        y2_ = s.y2;
+        x1_ = s.x1;
+        x2_ = s.x2;
     }
 
     int32_t cutoffIndex() const { return cutoffIndex_; }

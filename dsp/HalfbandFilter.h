@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include "dsp/FilterRun.h"
+
 namespace zilvar {
 
 // Halves the sample rate: takes two consecutive samples and returns one, low-passed at a
@@ -83,6 +85,23 @@ class HalfbandFilter {
         newer2 = _mm_cvtsd_f64(_mm_unpackhi_pd(l.second, l.second));
         older3 = _mm_cvtsd_f64(l.third);
         newer3 = _mm_cvtsd_f64(_mm_unpackhi_pd(l.third, l.third));
+    }
+
+    // The state and coefficients as plain data, the older branch first in each pair, for a path
+    // built for another instruction set; takeState puts the state back.
+    HalfbandState state() const {
+        return {{olderIn, newerIn}, {older1, newer1}, {older2, newer2}, {older3, newer3},
+                {k3, k0},           {k4, k1},         {k5, k2}};
+    }
+    void takeState(const HalfbandState& s) {
+        olderIn = s.in[0];
+        newerIn = s.in[1];
+        older1 = s.first[0];
+        newer1 = s.first[1];
+        older2 = s.second[0];
+        newer2 = s.second[1];
+        older3 = s.third[0];
+        newer3 = s.third[1];
     }
 
     // Previous inputs of each branch and previous outputs of its three sections.

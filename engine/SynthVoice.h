@@ -131,6 +131,9 @@ class SynthVoice : public VoiceEventQueue {
     // Steps both oscillators over samples [from, to) of the piece starting at frame `done` of
     // the run, at their present tunings; each frame's first sample takes the LFOs' symmetry.
     void stepOscillators(int from, int to, int done, const double* lfo1, const double* lfo2);
+    // Decimation, gain and filter over a piece's first `made` frames into `o`.
+    template <int kFilter>
+    void filterRunSse2(double* o, int made);
     // kMix and kFilter are the mix and filter types, or 3 for a value outside their range.
     template <int kMix, int kFilter>
     int renderRunAs(double* out, int frames, const double* lfo1, const double* lfo2,
