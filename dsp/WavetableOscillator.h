@@ -132,6 +132,18 @@ class WavetableOscillator {
         }
     }
 
+    // The phases stepRun would leave after `count` steps, without the samples: for an
+    // oscillator that is mixed in at level 0.
+    void skipRun(int count) {
+        if (count <= 0) return;
+        // The mask keeps low bits only, so the masked sum of the increments is the masked
+        // product, whatever wraps in between.
+        const uint32_t steps = static_cast<uint32_t>(count) * static_cast<uint32_t>(increment);
+        phase = static_cast<int32_t>((static_cast<uint32_t>(phase) + steps) &
+                                     static_cast<uint32_t>(phaseMask));
+        outPhase = warpActive ? warp(phase) : phase;
+    }
+
     // The SSE2 pairs' operations in AVX2 encodings, the products summed with FMA. Its own
     // translation unit, built for that instruction set: call it only when the processor has it.
     void stepRunAvx2(double* __restrict out, int count);
