@@ -11,8 +11,9 @@ if [ -z "$symbols" ]; then
     exit 1
 fi
 echo "$symbols"
-# Anything weak or unique (W, V, u) is shared; any defined code must be an Avx2 entry point.
-bad=$(echo "$symbols" | awk '$2 ~ /^[WVuvw]$/ || ($2 ~ /^[Tt]$/ && $0 !~ /Avx2/)')
+# Anything weak or unique (W, V, u) is shared; global code (T) must be an Avx2 entry point.
+# Local symbols (t: cold parts, a sanitizer's constructors) cannot be shared.
+bad=$(echo "$symbols" | awk '$2 ~ /^[WVuvw]$/ || ($2 == "T" && $0 !~ /Avx2/)')
 if [ -n "$bad" ]; then
     echo "shared or foreign code in the AVX2 objects:" >&2
     echo "$bad" >&2
