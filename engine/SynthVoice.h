@@ -133,9 +133,6 @@ class SynthVoice : public VoiceEventQueue {
     // An oscillator that is `silent` only moves its phases.
     void stepOscillators(int from, int to, int done, const double* lfo1, const double* lfo2,
                          bool silent1, bool silent2);
-    // Decimation, gain and filter over a piece's first `made` frames into `o`.
-    template <int kFilter>
-    void filterRunSse2(double* o, int made);
     // kMix and kFilter are the mix and filter types, or 3 for a value outside their range.
     template <int kMix, int kFilter>
     int renderRunAs(double* out, int frames, const double* lfo1, const double* lfo2,

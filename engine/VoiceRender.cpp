@@ -289,7 +289,27 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
             filter1.takeSection(run.first);
             filter2.takeSection(run.second);
         } else {
-            filterRunSse2<kFilter>(o, made);
+            HalfbandFilter::Lanes halfband = decimator.lanes();
+            for (int i = 0; i < made; ++i) {
+                // The gain's lookup is integer work, which the filter's chain leaves room for.
+                double gain = gainCurve[std::clamp(stage.amp[i], 0, kAmpPeak)];
+                if (accent) gain *= accentAmpGain;
+                const double v = halfband.step(_mm_loadu_pd(&stage.mixed[2 * i])) * gain;
+                const int cutoff = stage.cutoff[i];
+                filter1.setCutoffIndex(cutoff);
+                double result = 0.0;
+                if constexpr (kFilter == kFilterClassic) {
+                    result = filter1.processFeedbackBiquad(v);
+                } else if constexpr (kFilter == kFilter24db) {
+                    filter2.setCutoffIndex(cutoff + 12);
+                    result = filter1.processBiquad(filter2.processBiquad(v));
+                } else if constexpr (kFilter == kFilter36db) {
+                    filter2.setCutoffIndex(cutoff + 18);
+                    result = filter1.processFeedbackBiquad(filter2.processFeedbackBiquad(v));
+                }
+                o[i] = result;
+            }
+            decimator.store(halfband);
         }
         done += made;
         if (ended) {
@@ -300,32 +320,6 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
         }
     }
     return done;
-}
-
-// The second stage of a piece on the SSE2 path.
-template <int kFilter>
-void SynthVoice::filterRunSse2(double* __restrict o, int made) {
-    HalfbandFilter::Lanes halfband = decimator.lanes();
-    for (int i = 0; i < made; ++i) {
-        // The gain's lookup is integer work, which the filter's chain leaves room for.
-        double gain = gainCurve[std::clamp(stage.amp[i], 0, kAmpPeak)];
-        if (accent) gain *= accentAmpGain;
-        const double v = halfband.step(_mm_loadu_pd(&stage.mixed[2 * i])) * gain;
-        const int cutoff = stage.cutoff[i];
-        filter1.setCutoffIndex(cutoff);
-        double result = 0.0;
-        if constexpr (kFilter == kFilterClassic) {
-            result = filter1.processFeedbackBiquad(v);
-        } else if constexpr (kFilter == kFilter24db) {
-            filter2.setCutoffIndex(cutoff + 12);
-            result = filter1.processBiquad(filter2.processBiquad(v));
-        } else if constexpr (kFilter == kFilter36db) {
-            filter2.setCutoffIndex(cutoff + 18);
-            result = filter1.processFeedbackBiquad(filter2.processFeedbackBiquad(v));
-        }
-        o[i] = result;
-    }
-    decimator.store(halfband);
 }
 
 }  // namespace zilvar
