@@ -581,8 +581,8 @@ TEST_P(ReferenceRender, BlockPathStaysWithinTheBound) {
 }
 
 // An echo that dies away completely: the block path stops working on lines that hold only
-// zeros, and what it gives from then on, and when the next note comes, must still be exact.
-TEST_P(ReferenceRender, BlockPathSilenceAfterAnEchoIsExact) {
+// zeros, and what it gives from then on, and when the next note comes, must still match.
+TEST_P(ReferenceRender, BlockPathSilenceAfterAnEchoMatches) {
     const int rate = this->rate();
     for (const float mode : {5.0f / 8, 6.0f / 8, 7.0f / 8, 1.0f}) {
         Pair pair(rate);
