@@ -1,9 +1,8 @@
-// The floor under any exact render of the voice: one filter section run alone over a minute of
-// audio, its cutoff moving every sample as the envelope moves it, next to the whole plug-in's
-// figure. Each output sample of a feedback section waits for the one before through seven
-// dependent floating-point operations in a fixed order (the order decides the bits, so no
-// reassociation may shorten it), and the voice's output cannot come faster than that chain.
-// Prints the real-time factor of each filter kind's sections alone.
+// The floor under the voice's render: one filter section run alone over a minute of audio, its
+// cutoff moving every sample as the envelope moves it, next to the whole plug-in's figure. Each
+// output sample of a section waits for the one before through one multiply and one add (the
+// previous output enters the sum last), and the voice's output cannot come faster than that
+// chain. Prints the real-time factor of each filter kind's sections alone, on the SSE2 path.
 //
 //   FilterFloorBench [--rate HZ]
 

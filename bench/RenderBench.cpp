@@ -4,17 +4,20 @@
 // the first library named.
 //
 //   RenderBench [LIB ...] [--rounds N] [--seconds S] [--rate HZ] [--fx-mode M]
-//               [--bank FILE --program P] [Google Benchmark flags]
+//               [--bank FILE --program P] [--held] [Google Benchmark flags]
 //
 // Without libraries: our own plug-in from this build when it exists, then the installed peers.
 // --fx-mode sets our plug-in's effects mode (0 off, 1..8) before each round; the peers have no
 // such parameter and render the pattern as it is. --bank and --program give our plug-in that
-// program's values (as a host restores a program) before the effects mode.
+// program's values (as a host restores a program) before the effects mode. --held plays one
+// note struck on every sixteenth and held to the next instead of the demo, so that every
+// library's voice sounds on nearly every frame and the figure is the cost of a sounding voice.
 
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> paths;
     std::string bankPath;
     int program = -1;
+    bool held = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--rate" || arg == "--fx-mode") && i + 1 < argc) {
@@ -110,6 +114,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "RenderBench: bad value for %s\n", arg.c_str());
                 return 2;
             }
+        } else if (arg == "--held") {
+            held = true;
         } else if (arg == "--bank" && i + 1 < argc) {
             bankPath = argv[++i];
         } else if (arg == "--program" && i + 1 < argc) {
@@ -160,7 +166,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const RenderPlan plan = planPattern(*Pattern::find("demo"), kSampleRate, seconds, 0.0);
+    std::array<PatternStep, Pattern::kSteps> heldSteps{};
+    heldSteps.fill(PatternStep{36, false, false});
+    const Pattern heldNote("held note", 125.0, heldSteps);
+    const Pattern& pattern = held ? heldNote : *Pattern::find("demo");
+    const RenderPlan plan = planPattern(pattern, kSampleRate, seconds, 0.0);
     for (int round = 1; round <= rounds; ++round) {
         for (Contender& c : contenders) {
             const std::string name = "render/" + c.label + "/round:" + std::to_string(round);
@@ -176,9 +186,9 @@ int main(int argc, char** argv) {
 
     const double audioSeconds = static_cast<double>(plan.totalFrames) / kSampleRate;
     std::printf(
-        "\n%.0f s of the demo pattern at %d Hz in %d-frame blocks, median of %d "
+        "\n%.0f s of the %s at %d Hz in %d-frame blocks, median of %d "
         "interleaved rounds (process CPU time of the block loop), our effects mode %s\n",
-        audioSeconds, kSampleRate, kBlockSize, rounds,
+        audioSeconds, held ? "held note" : "demo pattern", kSampleRate, kBlockSize, rounds,
         fxMode < 0 ? "as programmed" : std::to_string(fxMode).c_str());
     std::printf("%-40s %12s %14s %16s\n", "library", "CPU s", "x real time", "ratio to first");
     const double first = median(contenders.front().cpuSeconds);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dsp/FilterDesign.h"
+#include "dsp/FilterRun.h"
 #include "dsp/ResultCode.h"
 
 namespace zilvar {
@@ -54,9 +55,14 @@ class FilterBank {
     int buildFeedbackLowpassTable(float* table, const FilterDesign& design, int sampleRate);
 
     // The per-sample paths. They trust the selection: call them only on an initialised bank.
+    // The previous output enters last, through one multiply and one add: everything else is
+    // summed while the previous sample is still being made, so one sample's wait for the next
+    // is that multiply and add alone. The order differs from the formula's, by less than the
+    // render's bound.
     double processBiquad(double x) {
         const float* e = entry(kLowpassCoefficients);
-        const double y = e[0] * x + e[1] * x1_ + e[2] * x2_ + e[3] * y1_ + e[4] * y2_;
+        const double rest = e[0] * x + e[1] * x1_ + e[2] * x2_ + e[4] * y2_;
+        const double y = rest + e[3] * y1_;
         x2_ = x1_;
         x1_ = x;
         y2_ = y1_;
@@ -65,11 +71,13 @@ class FilterBank {
     }
 
     // The section's previous output is mixed into the current input term only: the delayed input
-    // terms and the stored history stay the raw input.
+    // terms and the stored history stay the raw input. With the mix multiplied out, the previous
+    // output's weight is c0 c6 + c3 and the input's c0 c5.
     double processFeedbackBiquad(double x) {
         const float* e = entry(kFeedbackLowpassCoefficients);
-        const double m = e[5] * x + e[6] * y1_;
-        const double y = e[0] * m + e[1] * x1_ + e[2] * x2_ + e[3] * y1_ + e[4] * y2_;
+        const double c0 = e[0];
+        const double rest = c0 * e[5] * x + e[1] * x1_ + e[2] * x2_ + e[4] * y2_;
+        const double y = rest + (c0 * e[6] + e[3]) * y1_;
         x2_ = x1_;
         x1_ = x;
         y2_ = y1_;
@@ -77,6 +85,22 @@ class FilterBank {
         return y;
     }
 
+    // The section as plain data for a path built for another instruction set, and back: the
+    // history and the cutoff index come back, the rest stays.
+    FilterSectionState section() const {
+        return {table_, design_.qSteps, design_.freqSteps, qIndex_, cutoffIndex_, y1_, y2_, x1_,
+                x2_};
+    }
+    void takeSection(const FilterSectionState& s) {
+        cutoffIndex_ = s.cutoffIndex;
+        y1_ = s.y1;
+        y2_ = s.y2;
+        x1_ = s.x1;
+        x2_ = s.x2;
+    }
+
+    int32_t cutoffIndex() const { return cutoffIndex_; }
+    int32_t qIndex() const { return qIndex_; }
     bool isInitialised() const { return initialised_; }
     const FilterDesign& getDesign() const { return design_; }
     int getSampleRate() const { return sampleRate_; }

@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include "dsp/FilterRun.h"
+
 namespace zilvar {
 
 // Halves the sample rate: takes two consecutive samples and returns one, low-passed at a
@@ -15,14 +17,15 @@ class HalfbandFilter {
     // Zeroes the state; the coefficients stay.
     void reset();
 
-    // `older` is the first of the pair in time. Swapping the two gives no low-pass.
+    // `older` is the first of the pair in time. Swapping the two gives no low-pass. Each
+    // section is a (x - y1) + x1 taken as (a x + x1) - a y1, the order Lanes::step has.
     double process(double older, double newer) {
-        const double t1 = k0 * (newer - newer1) + newerIn;
-        const double t2 = k1 * (t1 - newer2) + newer1;
-        const double t3 = k2 * (t2 - newer3) + newer2;
-        const double u1 = k3 * (older - older1) + olderIn;
-        const double u2 = k4 * (u1 - older2) + older1;
-        const double u3 = k5 * (u2 - older3) + older2;
+        const double t1 = (k0 * newer + newerIn) - k0 * newer1;
+        const double t2 = (k1 * t1 + newer1) - k1 * newer2;
+        const double t3 = (k2 * t2 + newer2) - k2 * newer3;
+        const double u1 = (k3 * older + olderIn) - k3 * older1;
+        const double u2 = (k4 * u1 + older1) - k4 * older2;
+        const double u3 = (k5 * u2 + older2) - k5 * older3;
         newerIn = newer;
         newer1 = t1;
         newer2 = t2;
@@ -45,12 +48,16 @@ class HalfbandFilter {
         __m128d k2;
         __m128d k3;
 
-        // process on the pair (older, newer) of `x`, each lane doing its branch's operations in
-        // their order.
+        // process on the pair (older, newer) of `x`, each lane doing its branch's operations.
+        // Each section's previous output enters last, through one multiply and one subtraction,
+        // so that the wait of one pair for the next is that alone, not a subtraction, a
+        // multiply and an add; the order differs from process's by less than the render's bound.
         double step(__m128d x) {
-            const __m128d s1 = _mm_add_pd(_mm_mul_pd(k1, _mm_sub_pd(x, first)), in);
-            const __m128d s2 = _mm_add_pd(_mm_mul_pd(k2, _mm_sub_pd(s1, second)), first);
-            const __m128d s3 = _mm_add_pd(_mm_mul_pd(k3, _mm_sub_pd(s2, third)), second);
+            const __m128d s1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(k1, x), in), _mm_mul_pd(k1, first));
+            const __m128d s2 =
+                _mm_sub_pd(_mm_add_pd(_mm_mul_pd(k2, s1), first), _mm_mul_pd(k2, second));
+            const __m128d s3 =
+                _mm_sub_pd(_mm_add_pd(_mm_mul_pd(k3, s2), second), _mm_mul_pd(k3, third));
             in = x;
             first = s1;
             second = s2;
@@ -78,6 +85,23 @@ class HalfbandFilter {
         newer2 = _mm_cvtsd_f64(_mm_unpackhi_pd(l.second, l.second));
         older3 = _mm_cvtsd_f64(l.third);
         newer3 = _mm_cvtsd_f64(_mm_unpackhi_pd(l.third, l.third));
+    }
+
+    // The state and coefficients as plain data, the older branch first in each pair, for a path
+    // built for another instruction set; takeState puts the state back.
+    HalfbandState state() const {
+        return {{olderIn, newerIn}, {older1, newer1}, {older2, newer2}, {older3, newer3},
+                {k3, k0},           {k4, k1},         {k5, k2}};
+    }
+    void takeState(const HalfbandState& s) {
+        olderIn = s.in[0];
+        newerIn = s.in[1];
+        older1 = s.first[0];
+        newer1 = s.first[1];
+        older2 = s.second[0];
+        newer2 = s.second[1];
+        older3 = s.third[0];
+        newer3 = s.third[1];
     }
 
     // Previous inputs of each branch and previous outputs of its three sections.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "dsp/InstructionSet.h"
 #include "dsp/ResultCode.h"
 #include "dsp/Validation.h"
 
@@ -121,9 +122,35 @@ class WavetableOscillator {
     }
 
     // The same as `count` calls of step with nothing changed in between, their results in
-    // `out`. Two steps at a time share the SSE2 registers, each lane doing step's own operations
-    // in step's order, so the results are step's to the last bit.
+    // `out`, on the path the processor allows. The phases are step's exactly; the samples are
+    // within a few units of the last place of step's (the wider path sums in another order).
     void stepRun(double* __restrict out, int count) {
+        if (activeInstructionSet() == InstructionSet::kAvx2Fma) {
+            stepRunAvx2(out, count);
+        } else {
+            stepRunSse2(out, count);
+        }
+    }
+
+    // The phases stepRun would leave after `count` steps, without the samples: for an
+    // oscillator that is mixed in at level 0.
+    void skipRun(int count) {
+        if (count <= 0) return;
+        // The mask keeps low bits only, so the masked sum of the increments is the masked
+        // product, whatever wraps in between.
+        const uint32_t steps = static_cast<uint32_t>(count) * static_cast<uint32_t>(increment);
+        phase = static_cast<int32_t>((static_cast<uint32_t>(phase) + steps) &
+                                     static_cast<uint32_t>(phaseMask));
+        outPhase = warpActive ? warp(phase) : phase;
+    }
+
+    // The SSE2 pairs' operations in AVX2 encodings, the products summed with FMA. Its own
+    // translation unit, built for that instruction set: call it only when the processor has it.
+    void stepRunAvx2(double* __restrict out, int count);
+
+    // Two steps at a time share the SSE2 registers, each lane doing step's own operations in
+    // step's order, so the results are step's to the last bit.
+    void stepRunSse2(double* __restrict out, int count) {
         const uint32_t inc = static_cast<uint32_t>(increment);
         const uint32_t mask = static_cast<uint32_t>(phaseMask);
         uint32_t ph = static_cast<uint32_t>(phase);

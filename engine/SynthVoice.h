@@ -130,7 +130,9 @@ class SynthVoice : public VoiceEventQueue {
     double lfo2Symmetry(double lfo) const { return (1.0 - lfo * lfo2Depth) * 0.5; }
     // Steps both oscillators over samples [from, to) of the piece starting at frame `done` of
     // the run, at their present tunings; each frame's first sample takes the LFOs' symmetry.
-    void stepOscillators(int from, int to, int done, const double* lfo1, const double* lfo2);
+    // An oscillator that is `silent` only moves its phases.
+    void stepOscillators(int from, int to, int done, const double* lfo1, const double* lfo2,
+                         bool silent1, bool silent2);
     // kMix and kFilter are the mix and filter types, or 3 for a value outside their range.
     template <int kMix, int kFilter>
     int renderRunAs(double* out, int frames, const double* lfo1, const double* lfo2,

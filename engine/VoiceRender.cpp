@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/FilterRun.h"
+#include "dsp/InstructionSet.h"
 #include "dsp/Validation.h"
 #include "engine/SynthEngine.h"
 #include "engine/SynthVoice.h"
@@ -62,10 +64,17 @@ void SynthVoice::advanceGlide(bool retune) {
     if (retune) tuneOscillators();
 }
 
-void SynthVoice::stepOscillators(int from, int to, int done, const double* lfo1,
-                                 const double* lfo2) {
+void SynthVoice::stepOscillators(int from, int to, int done, const double* lfo1, const double* lfo2,
+                                 bool silent1, bool silent2) {
     const auto run = [from, to](WavetableOscillator& osc, double* samples, const double* lfo,
-                                auto symmetryOf) {
+                                auto symmetryOf, bool silent) {
+        if (silent) {
+            // Only the phases move; they end with the symmetry of the run's last frame, as
+            // stepping would leave them.
+            if (lfo != nullptr) osc.setSymmetry(symmetryOf(lfo[(to - 1) / 2]));
+            osc.skipRun(to - from);
+            return;
+        }
         if (lfo == nullptr) {
             osc.stepRun(samples + from, to - from);
             return;
@@ -78,10 +87,12 @@ void SynthVoice::stepOscillators(int from, int to, int done, const double* lfo1,
             osc.stepRun(samples + s, std::min(2, to - s));
         }
     };
-    run(osc1, stage.osc1.data(), lfo1 == nullptr ? nullptr : lfo1 + done,
-        [this](double v) { return lfo1Symmetry(v); });
-    run(osc2, stage.osc2.data(), lfo2 == nullptr ? nullptr : lfo2 + done,
-        [this](double v) { return lfo2Symmetry(v); });
+    run(
+        osc1, stage.osc1.data(), lfo1 == nullptr ? nullptr : lfo1 + done,
+        [this](double v) { return lfo1Symmetry(v); }, silent1);
+    run(
+        osc2, stage.osc2.data(), lfo2 == nullptr ? nullptr : lfo2 + done,
+        [this](double v) { return lfo2Symmetry(v); }, silent2);
 }
 
 double SynthVoice::renderSample() {
@@ -178,6 +189,10 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
         if (kMix != 1 && kMix != kOtherType &&
             (!glideActive || std::fabs(glideStep) <= kLongestPairedGlideStep)) {
             const int samples = 2 * made;
+            // An oscillator mixed in at level 0 adds nothing to the normal mix, and nothing to
+            // the ring mix when it is the second: only its phases move.
+            const bool silent2 = osc2Gain == 0.0;
+            const bool silent1 = kMix == 0 && osc1Gain == 0.0 && !silent2;
             advancePitch(retune);
             retune = false;
             int from = 0;
@@ -192,7 +207,7 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
                         }
                     }
                 }
-                stepOscillators(from, to, done, lfo1, lfo2);
+                stepOscillators(from, to, done, lfo1, lfo2, silent1, silent2);
                 if (retuneAtEnd) tuneOscillators();
                 from = to;
             }
@@ -203,8 +218,23 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
                     return first * osc1Gain + second * osc2Gain;
                 }
             };
-            for (int k = 0; k < samples; ++k)
-                stage.mixed[k] = mix(stage.osc1[k], stage.osc2[k]);
+            if (silent2) {
+                // first * (1 - 0) in the ring mix; first * gain + 0 in the normal one, which
+                // gives +0 for -0 as adding the silent oscillator's zero would.
+                for (int k = 0; k < samples; ++k) {
+                    if constexpr (kMix == 2) {
+                        stage.mixed[k] = stage.osc1[k];
+                    } else {
+                        stage.mixed[k] = stage.osc1[k] * osc1Gain + 0.0;
+                    }
+                }
+            } else if (silent1) {
+                for (int k = 0; k < samples; ++k)
+                    stage.mixed[k] = 0.0 + stage.osc2[k] * osc2Gain;
+            } else {
+                for (int k = 0; k < samples; ++k)
+                    stage.mixed[k] = mix(stage.osc1[k], stage.osc2[k]);
+            }
         } else {
             for (int i = 0; i < made; ++i) {
                 advancePitch(retune);
@@ -240,27 +270,47 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
         }
 
         double* const o = out + done;
-        HalfbandFilter::Lanes halfband = decimator.lanes();
-        for (int i = 0; i < made; ++i) {
-            // The gain's lookup is integer work, which the filter's chain leaves room for.
-            double gain = gainCurve[std::clamp(stage.amp[i], 0, kAmpPeak)];
-            if (accent) gain *= accentAmpGain;
-            const double v = halfband.step(_mm_loadu_pd(&stage.mixed[2 * i])) * gain;
-            const int cutoff = stage.cutoff[i];
-            filter1.setCutoffIndex(cutoff);
-            double result = 0.0;
-            if constexpr (kFilter == kFilterClassic) {
-                result = filter1.processFeedbackBiquad(v);
-            } else if constexpr (kFilter == kFilter24db) {
-                filter2.setCutoffIndex(cutoff + 12);
-                result = filter1.processBiquad(filter2.processBiquad(v));
-            } else if constexpr (kFilter == kFilter36db) {
-                filter2.setCutoffIndex(cutoff + 18);
-                result = filter1.processFeedbackBiquad(filter2.processFeedbackBiquad(v));
+        if (activeInstructionSet() == InstructionSet::kAvx2Fma) {
+            FilterRun run{stage.mixed.data(),
+                          stage.amp.data(),
+                          stage.cutoff.data(),
+                          o,
+                          made,
+                          gainCurve,
+                          kAmpPeak,
+                          accent,
+                          accentAmpGain,
+                          kFilter,
+                          decimator.state(),
+                          filter1.section(),
+                          filter2.section()};
+            filterRunAvx2(run);
+            decimator.takeState(run.halfband);
+            filter1.takeSection(run.first);
+            filter2.takeSection(run.second);
+        } else {
+            HalfbandFilter::Lanes halfband = decimator.lanes();
+            for (int i = 0; i < made; ++i) {
+                // The gain's lookup is integer work, which the filter's chain leaves room for.
+                double gain = gainCurve[std::clamp(stage.amp[i], 0, kAmpPeak)];
+                if (accent) gain *= accentAmpGain;
+                const double v = halfband.step(_mm_loadu_pd(&stage.mixed[2 * i])) * gain;
+                const int cutoff = stage.cutoff[i];
+                filter1.setCutoffIndex(cutoff);
+                double result = 0.0;
+                if constexpr (kFilter == kFilterClassic) {
+                    result = filter1.processFeedbackBiquad(v);
+                } else if constexpr (kFilter == kFilter24db) {
+                    filter2.setCutoffIndex(cutoff + 12);
+                    result = filter1.processBiquad(filter2.processBiquad(v));
+                } else if constexpr (kFilter == kFilter36db) {
+                    filter2.setCutoffIndex(cutoff + 18);
+                    result = filter1.processFeedbackBiquad(filter2.processFeedbackBiquad(v));
+                }
+                o[i] = result;
             }
-            o[i] = result;
+            decimator.store(halfband);
         }
-        decimator.store(halfband);
         done += made;
         if (ended) {
             engine->voiceActive = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iostream>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -447,7 +448,12 @@ std::vector<float> scatteredValues(std::size_t count, uint32_t seed) {
     return values;
 }
 
-TEST(WavetableOscillator, StepRunGivesStepsResultsBitForBit) {
+// Each path of stepRun against step. The SSE2 path must give step's bits; the AVX2/FMA path
+// sums the same exact products in another order, so each of its samples must lie within four
+// rounding steps of the sum of the products' magnitudes (taken from an oscillator on the
+// magnitudes of the same table and weights, at the same phases). Both must leave exactly step's
+// phases and write nothing past the run.
+TEST(WavetableOscillator, StepRunGivesStepsResultsOnEveryPath) {
     struct Case {
         const char* what;
         double hz;
@@ -462,22 +468,51 @@ TEST(WavetableOscillator, StepRunGivesStepsResultsBitForBit) {
         {"symmetry 0", 55.0, 0.0, 2048, 128},
         {"symmetry 1, the ends of a tiny table", 1000.0, 1.0, 8, 64},
         {"one step", 440.0, 0.7, 2048, 1},
+        {"five steps, warped", 5000.0, 0.2, 2048, 5},
+        {"seven steps, the ends of a tiny table", 9000.0, 0.6, 4, 7},
     };
     const auto weights = scatteredValues(4 * kEntries, 7);
-    for (const Case& c : cases) {
-        const auto table = scatteredValues(c.size, 11 + c.size);
-        WavetableOscillator single;
-        ASSERT_EQ(single.init(record(table, weights, c.hz, c.symmetry), kRate), kOk) << c.what;
-        readNextAt(single, 12345 & single.phaseMask);
-        WavetableOscillator run = single;
-        std::vector<double> out(c.count + 1, -1.0);
-        run.stepRun(out.data(), c.count);
-        for (int k = 0; k < c.count; ++k)
-            ASSERT_EQ(out[k], single.step()) << c.what << " step " << k;
-        EXPECT_EQ(out[c.count], -1.0) << c.what;  // nothing written past the run
-        EXPECT_EQ(run.phase, single.phase) << c.what;
-        EXPECT_EQ(run.outPhase, single.outPhase) << c.what;
-        EXPECT_EQ(run.step(), single.step()) << c.what;
+    std::vector<float> weightMagnitudes(weights.size());
+    for (std::size_t i = 0; i < weights.size(); ++i)
+        weightMagnitudes[i] = std::fabs(weights[i]);
+    for (const InstructionSet set : {InstructionSet::kSse2, InstructionSet::kAvx2Fma}) {
+        if (set == InstructionSet::kAvx2Fma && !processorHasAvx2Fma()) {
+            std::cout << "[ skipped ] AVX2/FMA: this processor has not both\n";
+            continue;
+        }
+        for (const Case& c : cases) {
+            const auto table = scatteredValues(c.size, 11 + c.size);
+            std::vector<float> tableMagnitudes(table.size());
+            for (std::size_t i = 0; i < table.size(); ++i)
+                tableMagnitudes[i] = std::fabs(table[i]);
+            WavetableOscillator single;
+            ASSERT_EQ(single.init(record(table, weights, c.hz, c.symmetry), kRate), kOk) << c.what;
+            readNextAt(single, 12345 & single.phaseMask);
+            WavetableOscillator magnitude = single;
+            magnitude.table = tableMagnitudes.data();
+            magnitude.interpTable = weightMagnitudes.data();
+            WavetableOscillator run = single;
+            std::vector<double> out(c.count + 1, -1.0);
+            if (set == InstructionSet::kSse2) {
+                run.stepRunSse2(out.data(), c.count);
+            } else {
+                run.stepRunAvx2(out.data(), c.count);
+            }
+            const char* path = instructionSetName(set);
+            for (int k = 0; k < c.count; ++k) {
+                const double expected = single.step();
+                const double bound = 4 * std::numeric_limits<double>::epsilon() * magnitude.step();
+                if (set == InstructionSet::kSse2) {
+                    ASSERT_EQ(out[k], expected) << path << ", " << c.what << " step " << k;
+                } else {
+                    ASSERT_NEAR(out[k], expected, bound) << path << ", " << c.what << " step " << k;
+                }
+            }
+            EXPECT_EQ(out[c.count], -1.0) << path << ", " << c.what;
+            EXPECT_EQ(run.phase, single.phase) << path << ", " << c.what;
+            EXPECT_EQ(run.outPhase, single.outPhase) << path << ", " << c.what;
+            EXPECT_EQ(run.step(), single.step()) << path << ", " << c.what;
+        }
     }
 }
 

@@ -1,8 +1,13 @@
 // The engine against the plain reference synthesiser: seeded random performances (programs,
 // notes with random offsets and velocities, legato and glides, parameter changes at random
-// frames, all-notes-off, every mix, filter and effects mode) at all three rates, compared sample
-// for sample. Both are expected to give the same bits: they follow the same steps in the same
-// order on the same 32- and 64-bit values.
+// frames, all-notes-off, every mix, filter and effects mode) at all three rates, every factory
+// program and a sweep at the top of the resonance. The reference takes its sums in the order the
+// behaviour writes them; the engine may take them in another order, so its sound must stay
+// within kBound of the reference's on every sample, with no growth over a held render. What the
+// behaviour decides instead of computing (envelope stages and levels, cutoff and Q indices,
+// phases and increments, wave levels, note state, the delay's write and read positions) must be
+// exactly the reference's, after every frame on the frame path and after every piece on the
+// block path.
 
 #include <gtest/gtest.h>
 
@@ -14,22 +19,128 @@
 #include <cstdlib>
 #include <deque>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dsp/EnvelopeStage.h"
+#include "dsp/InstructionSet.h"
 #include "dsp/ResultCode.h"
 #include "engine/ParamId.h"
 #include "engine/SynthEngine.h"
+#include "host/BankFile.h"
 #include "tests/reference/ReferenceSynth.h"
 
 namespace zilvar {
 namespace {
 
+using reference::Decisions;
 using reference::ReferenceSynth;
+
+// 1e-6 of full scale: -120 dBFS, below a 20-bit step.
+constexpr double kBound = 1e-6;
+
+// The engine's state in the reference's terms.
+Decisions decisionsOf(const SynthEngine& e) {
+    const SynthVoice& v = e.voice;
+    Decisions d;
+    d.ampStage = v.ampEnv.getStage();
+    d.ampLevel = v.ampLevel;
+    d.filterStage = v.filterEnv.getStage();
+    d.cutoff1 = v.filter1.cutoffIndex();
+    d.q1 = v.filter1.qIndex();
+    d.cutoff2 = v.filter2.cutoffIndex();
+    d.q2 = v.filter2.qIndex();
+    d.phase1 = v.osc1.phase;
+    d.increment1 = v.osc1.increment;
+    d.outPhase1 = v.osc1.outPhase;
+    d.phase2 = v.osc2.phase;
+    d.increment2 = v.osc2.increment;
+    d.outPhase2 = v.osc2.outPhase;
+    const auto level = [&e](const float* table, int32_t& set, int32_t& offset) {
+        for (int w = 0; w < SynthEngine::kNumWaveSets; ++w) {
+            const float* base = e.waveSets[w].get();
+            if (base != nullptr && table >= base && table < base + SynthEngine::kWaveSetSamples) {
+                set = w;
+                offset = static_cast<int32_t>(table - base);
+            }
+        }
+    };
+    level(v.osc1.table, d.waveSet1, d.waveOffset1);
+    level(v.osc2.table, d.waveSet2, d.waveOffset2);
+    d.delayWrite = e.delay->writeIndex;
+    d.posLeft = e.fxPositionLeft();
+    d.posRight = e.fxPositionRight();
+    d.voiceActive = e.voiceActive;
+    d.currentNote = v.currentNote;
+    d.heldNote = e.heldNote;
+    d.glideActive = v.glideActive;
+    d.glideLeft = v.glideLeft;
+    return d;
+}
+
+// The first field in which two sets of decisions differ, with both values.
+std::string decisionDifference(const Decisions& engine, const Decisions& ref) {
+    std::ostringstream out;
+    const auto field = [&out](const char* name, auto a, auto b) {
+        if (a != b && out.tellp() == 0) out << name << ": engine " << a << ", reference " << b;
+    };
+    field("amplitude stage", engine.ampStage, ref.ampStage);
+    field("amplitude level", engine.ampLevel, ref.ampLevel);
+    field("filter envelope stage", engine.filterStage, ref.filterStage);
+    field("cutoff index 1", engine.cutoff1, ref.cutoff1);
+    field("Q index 1", engine.q1, ref.q1);
+    field("cutoff index 2", engine.cutoff2, ref.cutoff2);
+    field("Q index 2", engine.q2, ref.q2);
+    field("phase 1", engine.phase1, ref.phase1);
+    field("increment 1", engine.increment1, ref.increment1);
+    field("played phase 1", engine.outPhase1, ref.outPhase1);
+    field("phase 2", engine.phase2, ref.phase2);
+    field("increment 2", engine.increment2, ref.increment2);
+    field("played phase 2", engine.outPhase2, ref.outPhase2);
+    field("wave set 1", engine.waveSet1, ref.waveSet1);
+    field("wave level 1", engine.waveOffset1, ref.waveOffset1);
+    field("wave set 2", engine.waveSet2, ref.waveSet2);
+    field("wave level 2", engine.waveOffset2, ref.waveOffset2);
+    field("delay write position", engine.delayWrite, ref.delayWrite);
+    field("left read position", engine.posLeft, ref.posLeft);
+    field("right read position", engine.posRight, ref.posRight);
+    field("voice active", engine.voiceActive, ref.voiceActive);
+    field("current note", engine.currentNote, ref.currentNote);
+    field("held note", engine.heldNote, ref.heldNote);
+    field("glide active", engine.glideActive, ref.glideActive);
+    field("glide steps left", engine.glideLeft, ref.glideLeft);
+    return out.str();
+}
+
+// The largest difference seen and where.
+struct Worst {
+    double difference = 0.0;
+    std::string where;
+
+    void take(double d, const std::string& at) {
+        if (d > difference) {
+            difference = d;
+            where = at;
+        }
+    }
+};
+
+double decibels(double level) {
+    return level > 0.0 ? 20.0 * std::log10(level) : -std::numeric_limits<double>::infinity();
+}
+
+// A sample within the bound of the reference's; NaN or infinity only where the reference has the
+// same.
+bool withinBound(float engine, float ref) {
+    if (!std::isfinite(engine) || !std::isfinite(ref))
+        return std::bit_cast<uint32_t>(engine) == std::bit_cast<uint32_t>(ref);
+    return std::fabs(static_cast<double>(engine) - ref) <= kBound;
+}
 
 struct EngineValue {
     double realValue;
@@ -156,7 +267,7 @@ class Pair {
         log("all notes off");
     }
 
-    // False at the first frame where the two differ in any bit.
+    // False at the first frame where the two differ by more than the bound or in any decision.
     bool frame(int index) {
         float el = 0.0f;
         float er = 0.0f;
@@ -165,48 +276,34 @@ class Pair {
         engine->renderSample(index, el, er);
         ref->renderFrame(index, rl, rr);
         ++frames;
-        if (std::bit_cast<uint32_t>(el) == std::bit_cast<uint32_t>(rl) &&
-            std::bit_cast<uint32_t>(er) == std::bit_cast<uint32_t>(rr)) {
-            if (el != 0.0f) ++audible;
-            return true;
-        }
-        std::ostringstream out;
-        out << "frame " << frames << " (block frame " << index << "): engine " << el << ", " << er
-            << "; reference " << rl << ", " << rr << "\nlast steps:";
-        for (const std::string& line : history)
-            out << "\n  " << line;
-        failure = out.str();
-        return false;
+        if (!compare(el, er, rl, rr, index, "")) return false;
+        return compareDecisions("after frame " + std::to_string(frames));
     }
 
     // Frames first .. first + n - 1 of a block through the engine's block path, the reference
-    // frame by frame; false at the first frame that differs.
+    // frame by frame; false at the first frame that differs by more than the bound, or when the
+    // decisions differ at the piece's end.
     bool piece(int first, int n) {
         if (n <= 0) return true;
         left.resize(static_cast<size_t>(n));
         right.resize(static_cast<size_t>(n));
         engine->renderBlock(left.data(), right.data(), first, n);
+        const std::string of = ", piece of " + std::to_string(n) + " from " + std::to_string(first);
         for (int i = 0; i < n; ++i) {
             float rl = 0.0f;
             float rr = 0.0f;
             ref->renderFrame(first + i, rl, rr);
             ++frames;
-            if (std::bit_cast<uint32_t>(left[i]) == std::bit_cast<uint32_t>(rl) &&
-                std::bit_cast<uint32_t>(right[i]) == std::bit_cast<uint32_t>(rr)) {
-                if (left[i] != 0.0f) ++audible;
-                continue;
-            }
-            std::ostringstream out;
-            out << "frame " << frames << " (block frame " << first + i << ", piece of " << n
-                << " from " << first << "): engine " << left[i] << ", " << right[i]
-                << "; reference " << rl << ", " << rr << "\nlast steps:";
-            for (const std::string& line : history)
-                out << "\n  " << line;
-            failure = out.str();
-            return false;
+            if (!compare(left[i], right[i], rl, rr, first + i, of)) return false;
         }
-        return true;
+        return compareDecisions("after frame " + std::to_string(frames) + of);
     }
+
+    // The largest difference in each quarter of the frames rendered so far, for a render of
+    // `total` frames.
+    void quarters(long total) { quarterFrames = std::max(1L, total / 4); }
+    std::array<double, 4> byQuarter{};
+    Worst worst;
 
     std::unique_ptr<SynthEngine> engine;
     std::unique_ptr<ReferenceSynth> ref;
@@ -220,6 +317,42 @@ class Pair {
     std::vector<float> left;
     std::vector<float> right;
     std::deque<std::string> history;
+    long quarterFrames = 0;
+
+    bool compare(float el, float er, float rl, float rr, int index, const std::string& of) {
+        const double d = std::max(std::fabs(static_cast<double>(el) - rl),
+                                  std::fabs(static_cast<double>(er) - rr));
+        if (withinBound(el, rl) && withinBound(er, rr)) {
+            if (el != 0.0f) ++audible;
+            if (d > worst.difference)
+                worst.take(d, "frame " + std::to_string(frames) + " (block frame " +
+                                  std::to_string(index) + of + ")");
+            if (quarterFrames > 0) {
+                const long q = std::min(3L, (frames - 1) / quarterFrames);
+                byQuarter[q] = std::max(byQuarter[q], d);
+            }
+            return true;
+        }
+        std::ostringstream out;
+        out << "frame " << frames << " (block frame " << index << of << "): engine " << el << ", "
+            << er << "; reference " << rl << ", " << rr << " (difference " << d << ")\nlast steps:";
+        for (const std::string& line : history)
+            out << "\n  " << line;
+        failure = out.str();
+        return false;
+    }
+
+    bool compareDecisions(const std::string& at) {
+        const std::string difference = decisionDifference(decisionsOf(*engine), ref->decisions());
+        if (difference.empty()) return true;
+        std::ostringstream out;
+        out << at << ": " << difference << "\nlast steps:";
+        for (const std::string& line : history)
+            out << "\n  " << line;
+        failure = out.str();
+        return false;
+    }
+
     void log(std::string line) {
         // Appended rather than built with operator+ on a literal, which GCC 12 misreads at -O3
         // as an overlapping copy.
@@ -260,6 +393,7 @@ struct Totals {
     long tail = 0;
     long lfoBending = 0;
     long driven = 0;
+    Worst worst;
 };
 
 // `n` frames that ended in this state (the block path is looked at only between its pieces).
@@ -383,10 +517,24 @@ std::string perform(const std::vector<int>& rates, uint32_t seed, double seconds
     }
     totals.frames += pair.frames;
     totals.audible += pair.audible;
+    totals.worst.take(pair.worst.difference,
+                      "seed " + std::to_string(seed) + ", " + pair.worst.where);
     return {};
 }
 
-class ReferenceRender : public ::testing::TestWithParam<int> {};
+// Each test at one rate on one instruction-set path, forced for the test and put back after it.
+class ReferenceRender : public ::testing::TestWithParam<std::tuple<int, InstructionSet>> {
+  protected:
+    void SetUp() override {
+        if (!forceInstructionSet(std::get<1>(GetParam())))
+            GTEST_SKIP() << "this processor has not both AVX2 and FMA";
+    }
+    void TearDown() override { forceInstructionSet(before); }
+    int rate() const { return std::get<0>(GetParam()); }
+
+  private:
+    InstructionSet before = activeInstructionSet();
+};
 
 // Seeded performances at one rate through one path, every one of which must match; then the
 // proof that they took every path (a comparison of silence proves nothing, nor one that never
@@ -413,26 +561,29 @@ Totals performAll(int rate, uint32_t seedStep, Path path) {
     for (const long n : {totals.accented, totals.gliding, totals.retriggering, totals.twoKeysHeld,
                          totals.releasing, totals.tail, totals.lfoBending, totals.driven})
         EXPECT_GT(n, some);
-    std::cout << "[ reference ] " << rate << " Hz" << (path == Path::kBlocks ? " block path" : "")
-              << ": " << performances << " performances, " << totals.frames << " frames, "
-              << totals.audible << " audible, all identical; voice off " << totals.tail
-              << ", gliding " << totals.gliding << ", accented " << totals.accented << ", two keys "
-              << totals.twoKeysHeld << ", releasing " << totals.releasing << "\n";
+    std::cout << "[ reference ] " << rate << " Hz, " << instructionSetName(activeInstructionSet())
+              << (path == Path::kBlocks ? ", block path" : "") << ": " << performances
+              << " performances, " << totals.frames << " frames, " << totals.audible
+              << " audible, largest difference " << totals.worst.difference << " ("
+              << decibels(totals.worst.difference) << " dBFS) at " << totals.worst.where
+              << "; voice off " << totals.tail << ", gliding " << totals.gliding << ", accented "
+              << totals.accented << ", two keys " << totals.twoKeysHeld << ", releasing "
+              << totals.releasing << "\n";
     return totals;
 }
 
-TEST_P(ReferenceRender, RandomPerformancesMatchSampleForSample) {
-    performAll(GetParam(), 7919, Path::kFrames);
+TEST_P(ReferenceRender, RandomPerformancesStayWithinTheBound) {
+    performAll(rate(), 7919, Path::kFrames);
 }
 
-TEST_P(ReferenceRender, BlockPathMatchesSampleForSample) {
-    performAll(GetParam(), 104729, Path::kBlocks);
+TEST_P(ReferenceRender, BlockPathStaysWithinTheBound) {
+    performAll(rate(), 104729, Path::kBlocks);
 }
 
 // An echo that dies away completely: the block path stops working on lines that hold only
-// zeros, and what it gives from then on, and when the next note comes, must still be exact.
-TEST_P(ReferenceRender, BlockPathSilenceAfterAnEchoIsExact) {
-    const int rate = GetParam();
+// zeros, and what it gives from then on, and when the next note comes, must still match.
+TEST_P(ReferenceRender, BlockPathSilenceAfterAnEchoMatches) {
+    const int rate = this->rate();
     for (const float mode : {5.0f / 8, 6.0f / 8, 7.0f / 8, 1.0f}) {
         Pair pair(rate);
         pair.knob(kFxMode, mode);
@@ -451,7 +602,96 @@ TEST_P(ReferenceRender, BlockPathSilenceAfterAnEchoIsExact) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllRates, ReferenceRender, ::testing::Values(44100, 48000, 96000));
+// Differences up to a float step at full scale count as that step when the quarters of a render
+// are compared: an output of floats can show nothing finer.
+constexpr double kFloatStep = 1.0 / 16777216;
+
+// A held render: the program, then a note every quarter of a second, held for most of it, every
+// fourth accented, for `seconds`, through the block path in host-sized blocks. `sweep` moves
+// the cutoff knob from 0 to 1 across the render. Every sample within the bound, every decision
+// exact, and the largest difference in the last quarter at most twice that of the first.
+Worst heldRender(int rate, const std::vector<float>& values, double seconds, bool sweep,
+                 const std::string& what) {
+    Pair pair(rate);
+    for (int id = 0; id < kNumParams; ++id)
+        pair.knob(static_cast<ParamId>(id), values[static_cast<size_t>(id)]);
+    const long total = static_cast<long>(seconds * rate);
+    pair.quarters(total);
+    constexpr int kBlock = 512;
+    const long noteEvery = rate / 4;
+    const std::array<int, 4> notes = {36, 43, 48, 39};
+    long nextNote = 0;
+    long nextOff = -1;
+    int played = 0;
+    while (pair.frames < total) {
+        const long start = pair.frames;
+        if (sweep) pair.knob(kVcfCut, static_cast<float>(static_cast<double>(start) / total));
+        if (nextOff >= start && nextOff < start + kBlock) {
+            pair.event(TimedEvent::kNoteOff, notes[(played - 1) % 4], 0,
+                       static_cast<int>(nextOff - start));
+        }
+        if (nextNote < start + kBlock) {
+            pair.event(TimedEvent::kNoteOn, notes[played % 4], played % 4 == 3 ? 127 : 80,
+                       static_cast<int>(nextNote - start));
+            ++played;
+            nextOff = nextNote + noteEvery * 4 / 5;
+            nextNote += noteEvery;
+        }
+        if (!pair.piece(0, kBlock)) {
+            ADD_FAILURE() << what << " at " << rate << " Hz: " << pair.failure;
+            return pair.worst;
+        }
+    }
+    const double first = std::max(pair.byQuarter[0], kFloatStep);
+    EXPECT_LE(pair.byQuarter[3], 2.0 * first)
+        << what << " at " << rate << " Hz: first quarter " << pair.byQuarter[0] << ", last quarter "
+        << pair.byQuarter[3];
+    EXPECT_GT(pair.audible, total / 2) << what;
+    return pair.worst;
+}
+
+// Every factory program, and each filter type at the top of its resonance and envelope amount
+// with the cutoff held at five points from low to high and swept across the range.
+TEST_P(ReferenceRender, FactoryProgramsAndTopResonanceStayWithinTheBound) {
+    const int rate = this->rate();
+    const BankReadResult bank = readBankFile(std::string(ZILVAR_PRESETS) + "/Zilvar Factory.fxb");
+    ASSERT_TRUE(bank.ok) << bank.error;
+    ASSERT_EQ(bank.bank.programs.size(), 32u);
+    Worst worst;
+    for (const BankProgram& program : bank.bank.programs) {
+        ASSERT_EQ(program.values.size(), static_cast<size_t>(kNumParams));
+        const Worst w = heldRender(rate, program.values, 2.0, false, program.name);
+        worst.take(w.difference, program.name + ", " + w.where);
+    }
+    for (const float type : {0.0f, 0.5f, 1.0f}) {
+        std::vector<float> values = bank.bank.programs[0].values;
+        values[kVcfType] = type;
+        values[kVcfQ] = 1.0f;
+        values[kEnvMod] = 1.0f;
+        values[kFxMode] = 0.0f;
+        const std::string name = "filter type " + std::to_string(type) + ", top resonance";
+        for (const float cutoff : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+            values[kVcfCut] = cutoff;
+            const Worst w = heldRender(rate, values, 1.0, false, name);
+            worst.take(w.difference, name + ", cutoff " + std::to_string(cutoff) + ", " + w.where);
+        }
+        const Worst w = heldRender(rate, values, 2.0, true, name + ", swept");
+        worst.take(w.difference, name + ", swept, " + w.where);
+    }
+    std::cout << "[ reference ] " << rate << " Hz, " << instructionSetName(activeInstructionSet())
+              << ", factory programs and top resonance: largest "
+              << "difference " << worst.difference << " (" << decibels(worst.difference)
+              << " dBFS) at " << worst.where << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllRatesAndPaths, ReferenceRender,
+    ::testing::Combine(::testing::Values(44100, 48000, 96000),
+                       ::testing::Values(InstructionSet::kSse2, InstructionSet::kAvx2Fma)),
+    [](const ::testing::TestParamInfo<ReferenceRender::ParamType>& param) {
+        return std::to_string(std::get<0>(param.param)) +
+               (std::get<1>(param.param) == InstructionSet::kSse2 ? "_Sse2" : "_Avx2Fma");
+    });
 
 // The plug-in's rate changes: the engine goes on from whatever state the last rate left, the
 // reference starts afresh at each new rate, and the two must still agree.

@@ -682,4 +682,42 @@ int ReferenceSynth::currentNote() const {
     return s->currentNote;
 }
 
+Decisions ReferenceSynth::decisions() const {
+    const State& t = *s;
+    Decisions d;
+    d.ampStage = t.ampEnv.stage;
+    d.ampLevel = t.ampLevel;
+    d.filterStage = t.filterEnv.stage;
+    d.cutoff1 = t.filter1.cutoff;
+    d.q1 = t.filter1.q;
+    d.cutoff2 = t.filter2.cutoff;
+    d.q2 = t.filter2.q;
+    d.phase1 = t.osc1.phase;
+    d.increment1 = t.osc1.increment;
+    d.outPhase1 = t.osc1.outPhase;
+    d.phase2 = t.osc2.phase;
+    d.increment2 = t.osc2.increment;
+    d.outPhase2 = t.osc2.outPhase;
+    const auto level = [&t](const float* table, int32_t& set, int32_t& offset) {
+        for (int w = 0; w < ReferenceTables::kWaveSets; ++w) {
+            const std::vector<float>& v = t.tables.waveSets[w];
+            if (!v.empty() && table >= v.data() && table < v.data() + v.size()) {
+                set = w;
+                offset = static_cast<int32_t>(table - v.data());
+            }
+        }
+    };
+    level(t.osc1.table, d.waveSet1, d.waveOffset1);
+    level(t.osc2.table, d.waveSet2, d.waveOffset2);
+    d.delayWrite = t.delay.writeIndex;
+    d.posLeft = t.posLeft;
+    d.posRight = t.posRight;
+    d.voiceActive = t.voiceActive;
+    d.currentNote = t.currentNote;
+    d.heldNote = t.heldNote;
+    d.glideActive = t.glideActive;
+    d.glideLeft = t.glideLeft;
+    return d;
+}
+
 }  // namespace zilvar::reference

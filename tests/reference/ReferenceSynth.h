@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "dsp/TimedEvent.h"
@@ -21,6 +22,40 @@ namespace zilvar::reference {
 // Use it as the engine is used: construct it (the tables at tableRate, then the blocks at
 // sampleRate, with every parameter-driven setting at its initial value), hand it the program's
 // parameters in engine units, queue note events, render one frame at a time.
+// Everything the behaviour decides rather than computes: stages and integer levels, table
+// indices, phases, the wave level each oscillator reads, the delay's positions, the note state.
+// The sound may differ from the reference's within a bound; none of these may differ at all.
+struct Decisions {
+    int32_t ampStage = 0;
+    int32_t ampLevel = 0;
+    int32_t filterStage = 0;
+    int32_t cutoff1 = 0;
+    int32_t q1 = 0;
+    int32_t cutoff2 = 0;
+    int32_t q2 = 0;
+    int32_t phase1 = 0;
+    int32_t increment1 = 0;
+    int32_t outPhase1 = 0;
+    int32_t phase2 = 0;
+    int32_t increment2 = 0;
+    int32_t outPhase2 = 0;
+    // Wave set and offset of the level each oscillator reads; -1 for none of the sets.
+    int32_t waveSet1 = -1;
+    int32_t waveOffset1 = -1;
+    int32_t waveSet2 = -1;
+    int32_t waveOffset2 = -1;
+    int32_t delayWrite = 0;
+    uint32_t posLeft = 0;
+    uint32_t posRight = 0;
+    bool voiceActive = false;
+    int32_t currentNote = -1;
+    int32_t heldNote = -1;
+    bool glideActive = false;
+    int32_t glideLeft = 0;
+
+    bool operator==(const Decisions&) const = default;
+};
+
 class ReferenceSynth {
   public:
     // The plug-in builds its tables at 44100 Hz whatever the rate it then runs at.
@@ -49,6 +84,7 @@ class ReferenceSynth {
     // What a test may want to look at besides the sound.
     bool voiceActive() const;
     int currentNote() const;
+    Decisions decisions() const;
 
   private:
     struct State;
