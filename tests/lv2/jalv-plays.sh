@@ -31,13 +31,26 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A server of our own name, so that parallel runs and a user's own JACK never meet.
-export JACK_DEFAULT_SERVER="zilvar-test-$$"
+# A server of our own name, so that a user's own JACK never meets it. JACK's registry has room
+# for eight servers and frees a dead server's place only when a server of the same name starts,
+# so the names come from a small pool: a server that was killed before it could unregister
+# leaves a place that the next run takes back. A name a parallel run holds is skipped.
 export JACK_NO_AUDIO_RESERVATION=1
 export LV2_PATH="$bundles"
-jackd -r -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-pids="$pids $!"
-jack_wait -w -t 10 >/dev/null 2>&1 || fail "JACK's dummy server did not start: $(cat "$work/jackd.log")"
+started=
+for slot in 0 1 2 3; do
+    export JACK_DEFAULT_SERVER="zilvar-test-$slot"
+    jackd -r -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+    jackd=$!
+    if jack_wait -w -t 10 >/dev/null 2>&1 && kill -0 "$jackd" 2>/dev/null; then
+        pids="$pids $jackd"
+        started=yes
+        break
+    fi
+    kill "$jackd" 2>/dev/null
+    wait "$jackd" 2>/dev/null
+done
+[ -n "$started" ] || fail "JACK's dummy server did not start: $(cat "$work/jackd.log")"
 
 # jalv reads commands from its standard input and ends when it closes: a pipe held open here.
 mkfifo "$work/commands"
