@@ -14,6 +14,8 @@
 #include "plugin/ParameterHandOver.h"
 #include "plugin/RenderGuard.h"
 #include "plugin/SynthProgram.h"
+
+#include <span>
 #include "vst/AudioEffectX.h"
 
 namespace zilvar {
@@ -57,6 +59,12 @@ class SynthPlugin : public AudioEffectX {
     void getProgramName(char* name) override;
     bool getProgramNameIndexed(int32 category, int32 index, char* text) override;
     bool copyProgram(int32 destination) override;
+    // Stores the programs (values and names) into programs 0, 1, ... as a host's bank load
+    // would, the current program staying the current one and sounding as stored; a host thread
+    // or the editor's. False, storing nothing, for more programs than there are.
+    bool storePrograms(std::span<const SynthProgram> bank);
+    // storePrograms with the factory bank built into the library; false when it holds none.
+    bool loadFactoryPrograms();
 
     void getParameterLabel(int32 index, char* label) override;
     void getParameterDisplay(int32 index, char* text) override;
