@@ -16,7 +16,7 @@ constexpr gui::CColor kOutline{224, 138, 30, 0};
 constexpr gui::CColor kInk{225, 225, 225, 0};
 constexpr gui::CColor kCurrentInk{20, 20, 20, 0};
 constexpr std::uint32_t kCurrentFill = 0xE08A1E;
-constexpr gui::CColor kFactoryInk{255, 164, 40, 0};
+constexpr gui::CColor kFactoryInk{255, 184, 76, 0};
 
 void outline(gui::CDrawContext* context, const gui::CRect& r, const gui::CColor& color) {
     context->setFrameColor(color);

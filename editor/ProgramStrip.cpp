@@ -11,8 +11,8 @@ namespace zilvar {
 
 namespace {
 
-// The legends' amber, which the name shares.
-constexpr gui::CColor kNameInk{255, 164, 40, 0};
+// The legends. amber, which the name shares.
+constexpr gui::CColor kNameInk{255, 184, 76, 0};
 
 }  // namespace
 
