@@ -245,6 +245,7 @@ bool SynthEditor::open(void* parentWindow) {
         }
     });
     frame->addView(programList);
+    programShown = false;
     followProgram();
     frame->setHintSource(
         [this](const gui::CView& view, const gui::CPoint& where) { return hintFor(view, where); });
@@ -379,9 +380,14 @@ void SynthEditor::idle() {
 }
 
 // Polled rather than notified: a host selects programs and renames them through calls that do
-// not reach the editor, and two small reads an idle cost next to nothing.
+// not reach the editor. The stamp is read first, so that a change made while the strip reads the
+// program is read again at the next idle; an idle with nothing changed costs one load.
 void SynthEditor::followProgram() {
     if (programStrip == nullptr) return;
+    const std::uint32_t stamp = plugin.programDisplayStamp();
+    if (programShown && stamp == shownProgramStamp) return;
+    programShown = true;
+    shownProgramStamp = stamp;
     const int current = plugin.getProgram();
     char name[vst::kProgramNameSize] = {};
     plugin.getProgramNameIndexed(0, current, name);

@@ -109,6 +109,9 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     // Owned by the frame; null while the window is closed.
     ProgramStrip* programStrip = nullptr;
     ProgramList* programList = nullptr;
+    // The plug-in's program stamp when the strip last read the program; none yet after an open.
+    std::uint32_t shownProgramStamp = 0;
+    bool programShown = false;
     // Owns the pictures in bitmaps; for the library's own pictures, taken at the first use
     // (on the user-interface thread), which is what lets `bitmap` fill them in.
     mutable std::shared_ptr<BitmapSet> bitmapSet;

@@ -210,6 +210,7 @@ void SynthPlugin::setProgram(int32 program) {
     AudioEffect::setProgram(program);
     currentProgram.store(program);
     publishAll();
+    programStamp.fetch_add(1, std::memory_order_acq_rel);
 }
 
 // The values are published, not stored back: storing through the current index would put them
@@ -233,6 +234,7 @@ void SynthPlugin::setProgramName(const char* name) {
     if (name == nullptr) return;
     std::lock_guard lock(programMutex);
     copyString(programs[currentProgram.load()].name, name);
+    programStamp.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void SynthPlugin::getProgramName(char* name) {
@@ -268,6 +270,7 @@ bool SynthPlugin::copyProgram(int32 destination) {
         std::this_thread::yield();
     }
     std::memcpy(programs[destination].name, programs[source].name, SynthProgram::kNameSize);
+    programStamp.fetch_add(1, std::memory_order_acq_rel);
     // A selection of the destination while it was copied may have shown its older values.
     passOrder.fetch_add(1, std::memory_order_acq_rel);
     if (currentProgram.load() == destination) publishAll();
@@ -287,6 +290,7 @@ bool SynthPlugin::storePrograms(std::span<const SynthProgram> bank) {
         programs[p].name[SynthProgram::kNameSize - 1] = '\0';
     }
     passOrder.fetch_add(1, std::memory_order_acq_rel);
+    programStamp.fetch_add(1, std::memory_order_acq_rel);
     // A bank load ends with the host selecting its program again: the notes stop and the
     // program sounds as stored.
     reapplyCurrentProgram();

@@ -304,6 +304,9 @@ TEST_F(PanelTest, TheStripFollowsTheHostsProgramChangesAndNames) {
     plugin->setProgramName("Host Named");
     const auto before = snapshot();
     EXPECT_EQ(editor->getProgramStrip()->shownText(), "06 Host Named");
+    plugin->setProgramName("Renamed Later");  // a rename alone
+    editor->idle();
+    EXPECT_EQ(editor->getProgramStrip()->shownText(), "06 Renamed Later");
     // And the controls take the program's values.
     plugin->setParameter(kVcfCut, 0.25f);
     plugin->setProgram(6);
