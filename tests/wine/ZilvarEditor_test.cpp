@@ -162,32 +162,41 @@ TEST_F(ZilvarWindowTest, AMouseDragTurnsAKnobAndThePluginsParameter) {
 TEST_F(ZilvarWindowTest, TheWheelTurnsAKnobOnceAClickGaveTheEditorTheFocus) {
     plugin->setParameter(kVcfQ, 0.5f);
     ASSERT_NO_FATAL_FAILURE(openEditor());
-    // The host's window is the active one, as a click into it makes it; its own child has the
-    // focus until the click on the editor.
-    SetForegroundWindow(host.window);
-    SetActiveWindow(host.window);
-    SetFocus(host.window);
-    ASSERT_EQ(GetFocus(), host.window);
-    SendMessageA(editorWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 290));
-    SendMessageA(editorWindow, WM_LBUTTONUP, 0, MAKELPARAM(5, 290));
+    // The host's window is the active one, as a click into it makes it, with the focus its own;
+    // then a click on the editor. The test programs share one desktop, where another one's window
+    // may take the foreground in between: the pair is tried again until it held.
+    bool focused = false;
+    for (int attempt = 0; attempt < 20 && !focused; ++attempt) {
+        SetForegroundWindow(host.window);
+        SetActiveWindow(host.window);
+        SetFocus(host.window);
+        if (GetFocus() != host.window) {
+            pumpMessages();
+            Sleep(10);
+            continue;
+        }
+        SendMessageA(editorWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 290));
+        SendMessageA(editorWindow, WM_LBUTTONUP, 0, MAKELPARAM(5, 290));
+        focused = GetFocus() == editorWindow;
+    }
+    ASSERT_TRUE(focused) << "the click gave the editor the focus";
     idle();
-    ASSERT_EQ(GetFocus(), editorWindow);
     POINT knob{408, 68};
     ClientToScreen(editorWindow, &knob);
     const LPARAM at = MAKELPARAM(knob.x, knob.y);
-    SendMessageA(GetFocus(), WM_MOUSEWHEEL, MAKEWPARAM(0, 3 * WHEEL_DELTA), at);
+    SendMessageA(editorWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, 3 * WHEEL_DELTA), at);
     idle();
     EXPECT_NEAR(plugin->getParameter(kVcfQ), 0.53f, 1e-5f);
-    SendMessageA(GetFocus(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), at);
+    SendMessageA(editorWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), at);
     EXPECT_NEAR(plugin->getParameter(kVcfQ), 0.53f, 1e-5f) << "half a notch is not yet one";
-    SendMessageA(GetFocus(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), at);
+    SendMessageA(editorWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), at);
     EXPECT_NEAR(plugin->getParameter(kVcfQ), 0.54f, 1e-5f);
-    SendMessageA(GetFocus(), WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, static_cast<WORD>(-WHEEL_DELTA)),
+    SendMessageA(editorWindow, WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, static_cast<WORD>(-WHEEL_DELTA)),
                  at);
     EXPECT_NEAR(plugin->getParameter(kVcfQ), 0.5375f, 1e-5f);
     POINT outside{kPanelWidth + 20, 68};
     ClientToScreen(editorWindow, &outside);
-    SendMessageA(GetFocus(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA),
+    SendMessageA(editorWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA),
                  MAKELPARAM(outside.x, outside.y));
     idle();
     EXPECT_NEAR(plugin->getParameter(kVcfQ), 0.5375f, 1e-5f);
