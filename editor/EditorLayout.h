@@ -26,6 +26,11 @@ inline constexpr std::int32_t kTagStepMixType = 52;
 inline constexpr std::int32_t kTagStepFxMode = 53;
 inline constexpr std::int32_t kNumTags = 54;
 
+// The program strip in the panel's free top area (previous button, name box, next button) and
+// the corner of the list of programs it opens, centred below it.
+inline constexpr gui::CRect kProgramStrip{292, 5, 528, 18};
+inline constexpr gui::CPoint kProgramListCorner{238, 24};
+
 // Bitmap resource ids; a bitmap's slot in the editor is its id minus kFirstBitmapId.
 enum BitmapId : std::int32_t {
     kFirstBitmapId = 111,

@@ -5,6 +5,7 @@
 #include "editor/ValueReadout.h"
 #include "gui/CBitmap.h"
 #include "gui/CDrawContext.h"
+#include "gui/CFrame.h"
 #include "vst/AudioEffect.h"
 
 namespace zilvar {
@@ -13,6 +14,8 @@ namespace {
 
 constexpr float kPixelsForRange = 100.0f;
 constexpr float kFinePixelsForRange = 400.0f;
+constexpr float kWheelStepsForRange = 100.0f;
+constexpr float kFineWheelStepsForRange = 400.0f;
 // The box: 64 pixels wide, 13 high, 3 pixels clear of the knob.
 constexpr std::int32_t kBoxGap = 3;
 constexpr std::int32_t kBoxWidth = 64;
@@ -42,6 +45,8 @@ ReadoutKnob::ReadoutKnob(const gui::CRect& knobSize, gui::CControlListener* knob
     : CAnimKnob(knobSize, knobListener, knobTag, frameCount, heightOfFrame, strip, stripOffset),
       readoutRect(boxBeside(knobSize, strip != nullptr ? strip->getWidth() : 0, heightOfFrame,
                             readoutOnRight)),
+      otherSideRect(boxBeside(knobSize, strip != nullptr ? strip->getWidth() : 0, heightOfFrame,
+                              !readoutOnRight)),
       readout(sharedReadout),
       plugin(effect) {}
 
@@ -50,7 +55,8 @@ void ReadoutKnob::mouse(gui::CDrawContext* context, gui::CPoint& where) {
     if (!getMouseEnabled()) return;
     const std::int32_t buttons = context->getMouseButtons();
     if ((buttons & gui::kLButton) == 0) return;
-    if (buttons == (gui::kLButton | gui::kControl)) {
+    if (buttons == (gui::kLButton | gui::kControl) ||
+        buttons == (gui::kLButton | gui::kDoubleClick)) {
         value = getDefaultValue();
         if (isDirty()) reportEdit(context);
         return;
@@ -129,6 +135,22 @@ void ReadoutKnob::dragTo(gui::CDrawContext* context, const gui::CPoint& where,
     }
 }
 
+bool ReadoutKnob::onWheel(gui::CDrawContext* context, const gui::CPoint& /*where*/, float notches) {
+    if (!getMouseEnabled()) return false;
+    const bool fine = (context->getMouseButtons() & gui::kShift) != 0;
+    value = wheelTarget(notches, fine ? kFineWheelStepsForRange : kWheelStepsForRange);
+    if (isDirty()) reportWheel(context);
+    return true;
+}
+
+gui::CRect ReadoutKnob::getReadoutRect() const {
+    // A box that would leave the window goes to the knob's other side.
+    const gui::CFrame* frame = getFrame();
+    if (frame == nullptr) return readoutRect;
+    if (readoutRect.right > frame->width() || readoutRect.left < 0) return otherSideRect;
+    return readoutRect;
+}
+
 void ReadoutKnob::updateReadout(gui::CDrawContext* context) {
     if (readout == nullptr || plugin == nullptr) return;
     char display[kParamTextBuffer] = {};
@@ -139,7 +161,8 @@ void ReadoutKnob::updateReadout(gui::CDrawContext* context) {
     label[kParamTextBuffer - 1] = '\0';
     char text[ValueReadout::kTextSize];
     std::snprintf(text, sizeof text, " %-1s %-1s ", display, label);
-    if (readout->getRect() != readoutRect) readout->setRect(readoutRect);
+    const gui::CRect placed = getReadoutRect();
+    if (readout->getRect() != placed) readout->setRect(placed);
     readout->setText(text);
     readout->draw(context);
 }

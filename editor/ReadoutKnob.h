@@ -12,8 +12,9 @@ class ValueReadout;
 // The knob of every continuous parameter. A drag turns it round its centre (circular mode), or
 // follows the pointer's height, 100 pixels for the whole range, when Alt is held or linear mode
 // is on; Shift makes a linear drag four times finer, also when pressed in the middle of one.
-// Control plus left click restores the default. With the readout on, the shared readout box
-// shows the parameter's display text beside the knob during the drag.
+// Control plus left click, or a double-click, restores the default. The wheel turns it by 1/100 of
+// its range a notch, 1/400 with Shift; a burst of turns is one edit. With the readout on, the
+// shared readout box shows the parameter's display text beside the knob during the drag.
 //
 // A drag is a press, moves and a release, each handled as it arrives.
 class ReadoutKnob : public gui::CAnimKnob {
@@ -27,12 +28,14 @@ class ReadoutKnob : public gui::CAnimKnob {
     void setLinearMode(bool state) { linearMode = state; }
     bool getShowReadout() const { return showReadout; }
     bool getLinearMode() const { return linearMode; }
-    const gui::CRect& getReadoutRect() const { return readoutRect; }
+    // Beside the knob on the side the layout asked for, unless the box would leave the window.
+    gui::CRect getReadoutRect() const;
 
     void mouse(gui::CDrawContext* context, gui::CPoint& where) override;
     void mouseMoved(gui::CDrawContext* context, gui::CPoint& where) override;
     void mouseUp(gui::CDrawContext* context, gui::CPoint& where) override;
     void modifiersChanged(gui::CDrawContext* context, gui::CPoint& where) override;
+    bool onWheel(gui::CDrawContext* context, const gui::CPoint& where, float notches) override;
 
   private:
     // One step of the drag with the current event's buttons and pointer. A change of modifiers
@@ -44,6 +47,7 @@ class ReadoutKnob : public gui::CAnimKnob {
     bool showReadout = false;
     bool linearMode = false;
     gui::CRect readoutRect;
+    gui::CRect otherSideRect;
     ValueReadout* readout;
     AudioEffect* plugin;
 

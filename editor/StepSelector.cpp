@@ -1,5 +1,8 @@
 #include "editor/StepSelector.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "gui/CDrawContext.h"
 
 namespace zilvar {
@@ -29,6 +32,8 @@ void StepSelector::mouse(gui::CDrawContext* context, gui::CPoint& /*where*/) {
         if (isDirty()) reportEdit(context);
         return;
     }
+    // A quick second click is one more step, not a reset: stepping through the options fast is
+    // what the selector is clicked for.
     if ((buttons & gui::kLButton) != 0 && (buttons & gui::kAlt) == 0) {
         value += stepSize;
         if (value >= kWrapAbove) setValue(0.0f);
@@ -42,6 +47,21 @@ void StepSelector::mouse(gui::CDrawContext* context, gui::CPoint& /*where*/) {
     // host is only ever given values within 0..1.
     bounceValue();
     reportEdit(context);
+}
+
+// One option a notch, the next for a turn away from the user; the wheel stops at the ends
+// rather than wrapping, so that turning on past the last option leaves it there.
+bool StepSelector::onWheel(gui::CDrawContext* context, const gui::CPoint& /*where*/,
+                           float notches) {
+    if (!getMouseEnabled()) return false;
+    if (notches == 0.0f) return true;
+    const float options = 1.0f / stepSize;
+    // The option shown, whatever rounding error the value carries.
+    const float shown = std::round(value * options);
+    const float next = std::clamp(shown + (notches > 0.0f ? 1.0f : -1.0f), 0.0f, options);
+    setValue(next / options);
+    if (isDirty()) reportWheel(context);
+    return true;
 }
 
 }  // namespace zilvar

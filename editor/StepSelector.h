@@ -8,7 +8,8 @@ namespace zilvar {
 
 // The legend display of a stepped parameter: a left click steps to the next option, a right
 // click (or Alt plus left) to the previous one, wrapping at both ends; Control plus left click
-// picks the first option. One step per press, no drag.
+// picks the first option. One step per press, no drag, however quick the presses. The wheel
+// steps too, without wrapping.
 class StepSelector : public gui::CMovieBitmap {
   public:
     StepSelector(const gui::CRect& size, gui::CControlListener* listener, std::int32_t tag,
@@ -16,6 +17,7 @@ class StepSelector : public gui::CMovieBitmap {
                  const gui::CPoint& offset = {});
 
     void mouse(gui::CDrawContext* context, gui::CPoint& where) override;
+    bool onWheel(gui::CDrawContext* context, const gui::CPoint& where, float notches) override;
     float getStepSize() const { return stepSize; }
 
   private:

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "editor/ProgramList.h"
+#include "editor/ProgramStrip.h"
 #include "editor/ReadoutKnob.h"
 #include "editor/StepSelector.h"
 #include "editor/ValueReadout.h"
@@ -43,6 +47,53 @@ std::int32_t editedParameter(const CControl* control) {
     const std::int32_t tag = control->getTag();
     if (isParameterTag(tag)) return tag;
     return layout::selectorOfStep(tag);
+}
+
+// The names the hints give the parameters: the panel's section and caption in words, where the
+// host's names are abbreviations.
+constexpr std::array<const char*, kNumParams> kFullNames = {
+    "Oscillator 1 Waveform",
+    "Oscillator 1 Transpose",
+    "Oscillator 1 Detune",
+    "Oscillator 1 PWM Rate",
+    "Oscillator 1 PWM Depth",
+    "Oscillator 2 Waveform",
+    "Oscillator 2 Transpose",
+    "Oscillator 2 Detune",
+    "Oscillator 2 PWM Rate",
+    "Oscillator 2 PWM Depth",
+    "Mixer Balance",
+    "Mixer Mode",
+    "Filter Decay",
+    "Filter Type",
+    "Filter Cutoff",
+    "Filter Resonance",
+    "Filter Envelope Amount",
+    "Glide",
+    "Retrigger",
+    "Accent Threshold",
+    "Accent Level",
+    "Drive",
+    "Effect",
+    "Effect Time",
+    "Effect Rate",
+    "Effect Depth",
+    "Effect Feedback",
+    "Effect Wet Mix",
+    "Volume",
+};
+
+// Room for any display text or label a plug-in writes (hosts hand out 64 bytes too).
+constexpr int kParamTextBuffer = 64;
+
+std::string trimmed(const char* text) {
+    const char* begin = text;
+    while (*begin == ' ')
+        ++begin;
+    std::string out(begin);
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
 }
 
 }  // namespace
@@ -171,6 +222,33 @@ bool SynthEditor::open(void* parentWindow) {
                                              gui::CColor{255, 255, 0, 0}, panel, this);
     for (const layout::Row& row : layout::kRows)
         createControl(row);
+    programStrip = new ProgramStrip(layout::kProgramStrip, panel, [this](ProgramStrip::Action a) {
+        switch (a) {
+            case ProgramStrip::Action::kPrevious:
+                stepProgram(-1);
+                break;
+            case ProgramStrip::Action::kNext:
+                stepProgram(1);
+                break;
+            case ProgramStrip::Action::kList:
+                openProgramList();
+                break;
+        }
+    });
+    frame->addView(programStrip);
+    // Last, so that it is drawn over everything else while open.
+    programList = new ProgramList(layout::kProgramListCorner, [this](int picked) {
+        if (picked == ProgramList::kLoadFactory) {
+            loadFactorySounds();
+        } else if (picked != ProgramList::kNothing) {
+            selectProgram(picked);
+        }
+    });
+    frame->addView(programList);
+    programShown = false;
+    followProgram();
+    frame->setHintSource(
+        [this](const gui::CView& view, const gui::CPoint& where) { return hintFor(view, where); });
     setKnobReadout(knobReadout);
     setKnobLinearMode(knobLinearMode);
     return true;
@@ -245,6 +323,8 @@ void SynthEditor::createControl(const layout::Row& row) {
 void SynthEditor::close() {
     windowOpen.store(false, std::memory_order_release);
     controls.fill(nullptr);
+    programStrip = nullptr;
+    programList = nullptr;
     keyboard.forget();
     // The knobs draw the readout until they are destroyed, which a close from inside a host
     // callback puts off until the event being handled is done: it goes with them.
@@ -292,6 +372,98 @@ void SynthEditor::update() {
     if (frame == nullptr) return;
     applyPostedParameters();
     keyboard.applyPosted();
+}
+
+void SynthEditor::idle() {
+    if (frame != nullptr) followProgram();
+    AEffGUIEditor::idle();
+}
+
+// Polled rather than notified: a host selects programs and renames them through calls that do
+// not reach the editor. The stamp is read first, so that a change made while the strip reads the
+// program is read again at the next idle; an idle with nothing changed costs one load.
+void SynthEditor::followProgram() {
+    if (programStrip == nullptr) return;
+    const std::uint32_t stamp = plugin.programDisplayStamp();
+    if (programShown && stamp == shownProgramStamp) return;
+    programShown = true;
+    shownProgramStamp = stamp;
+    const int current = plugin.getProgram();
+    char name[vst::kProgramNameSize] = {};
+    plugin.getProgramNameIndexed(0, current, name);
+    programStrip->show(current, name);
+}
+
+void SynthEditor::selectProgram(int program) {
+    if (program < 0 || program >= SynthPlugin::kNumPrograms) return;
+    plugin.setProgram(program);
+    plugin.updateDisplay();
+    followProgram();
+}
+
+void SynthEditor::stepProgram(int by) {
+    const int count = SynthPlugin::kNumPrograms;
+    selectProgram(((plugin.getProgram() + by) % count + count) % count);
+}
+
+void SynthEditor::openProgramList() {
+    if (programList == nullptr) return;
+    std::array<std::string, ProgramList::kPrograms> names;
+    for (int i = 0; i < ProgramList::kPrograms; ++i) {
+        char name[vst::kProgramNameSize] = {};
+        plugin.getProgramNameIndexed(0, i, name);
+        names[static_cast<std::size_t>(i)] = name;
+    }
+    programList->open(names, plugin.getProgram());
+}
+
+bool SynthEditor::loadFactorySounds() {
+    if (!plugin.loadFactoryPrograms()) return false;
+    plugin.updateDisplay();
+    followProgram();
+    return true;
+}
+
+std::string SynthEditor::parameterHint(std::int32_t index) const {
+    char display[kParamTextBuffer] = {};
+    char label[kParamTextBuffer] = {};
+    plugin.getParameterDisplay(index, display);
+    plugin.getParameterLabel(index, label);
+    display[kParamTextBuffer - 1] = '\0';
+    label[kParamTextBuffer - 1] = '\0';
+    std::string value = trimmed(display);
+    const std::string unit = trimmed(label);
+    if (!unit.empty()) value += (value.empty() ? "" : " ") + unit;
+    return std::string(kFullNames[static_cast<std::size_t>(index)]) + ": " + value;
+}
+
+std::string SynthEditor::hintFor(const gui::CView& view, const gui::CPoint& where) const {
+    if (&view == programStrip) {
+        switch (programStrip->partAt(where)) {
+            case ProgramStrip::Part::kPrevious:
+                return "Previous program";
+            case ProgramStrip::Part::kNext:
+                return "Next program";
+            case ProgramStrip::Part::kName:
+                return "Program " + programStrip->shownText() + " (click for the list)";
+            case ProgramStrip::Part::kNone:
+                return {};
+        }
+    }
+    const auto* c = dynamic_cast<const CControl*>(&view);
+    if (c == nullptr) return {};
+    const std::int32_t tag = c->getTag();
+    if (isParameterTag(tag)) return parameterHint(tag);
+    const std::int32_t selector = layout::selectorOfStep(tag);
+    if (selector >= 0) return std::string("Next ") + kFullNames[static_cast<std::size_t>(selector)];
+    if (tag == layout::kTagKnobMode) {
+        return knobLinearMode ? "Knobs follow up and down (click: round)"
+                              : "Knobs turn round (click: up and down)";
+    }
+    if (tag == layout::kTagReadoutMode) {
+        return knobReadout ? "Value beside a turning knob: on" : "Value beside a turning knob: off";
+    }
+    return {};
 }
 
 void SynthEditor::applyPostedParameters() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "dsp/TimedEvent.h"
 #include "editor/EditorLayout.h"
@@ -17,10 +18,13 @@
 namespace zilvar::gui {
 class CBitmap;
 class CControl;
+class CView;
 }  // namespace zilvar::gui
 
 namespace zilvar {
 
+class ProgramList;
+class ProgramStrip;
 class SynthPlugin;
 class ValueReadout;
 
@@ -44,6 +48,8 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     void close() override;
     // Applies what the notifications stored since the last idle.
     void update() override;
+    // The strip follows the host's program changes and names as well.
+    void idle() override;
 
     void setParameter(vst::int32 index, float value) override;
     void keyOn(int note) override;
@@ -58,6 +64,18 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     void redrawUnderReadout(gui::CDrawContext* context, std::int32_t tag);
     void setKnobLinearMode(bool on);
     void setKnobReadout(bool on);
+
+    // The program strip's actions: each a single selection of the plug-in's program that the
+    // host's program display then follows; the factory sounds stored as a host's bank load
+    // would. Load is false when the library holds no factory bank.
+    void selectProgram(int program);
+    void stepProgram(int by);
+    void openProgramList();
+    bool loadFactorySounds();
+    // The text of the hint for a view where the pointer rests on it; empty for none.
+    std::string hintFor(const gui::CView& view, const gui::CPoint& where) const;
+    ProgramStrip* getProgramStrip() const { return programStrip; }
+    ProgramList* getProgramList() const { return programList; }
 
     // The control of a tag while the window is open, else null.
     gui::CControl* control(std::int32_t tag) const;
@@ -83,9 +101,17 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     void applyGlideLedRule();
     void stepSelector(std::int32_t stepTag);
     void applyPostedParameters();
+    void followProgram();
+    std::string parameterHint(std::int32_t index) const;
 
     std::array<gui::CControl*, layout::kNumTags> controls{};
     std::unique_ptr<ValueReadout> readout;
+    // Owned by the frame; null while the window is closed.
+    ProgramStrip* programStrip = nullptr;
+    ProgramList* programList = nullptr;
+    // The plug-in's program stamp when the strip last read the program; none yet after an open.
+    std::uint32_t shownProgramStamp = 0;
+    bool programShown = false;
     // Owns the pictures in bitmaps; for the library's own pictures, taken at the first use
     // (on the user-interface thread), which is what lets `bitmap` fill them in.
     mutable std::shared_ptr<BitmapSet> bitmapSet;

@@ -56,4 +56,14 @@ void CControl::reportEdit(CDrawContext* context) {
     if (!inGesture) endEdit();
 }
 
+void CControl::reportWheel(CDrawContext* context) {
+    beginEdit();
+    report(context);
+}
+
+float CControl::wheelTarget(float notches, float stepsPerRange) const {
+    const float moved = value + notches * (vmax - vmin) / stepsPerRange;
+    return moved > vmax ? vmax : moved < vmin ? vmin : moved;
+}
+
 }  // namespace zilvar::gui

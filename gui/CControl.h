@@ -39,6 +39,9 @@ class CControl : public CView {
     void endEdit();
     bool isEditing() const { return editing; }
 
+    // A burst of wheel turns is one edit, from its first change to its end.
+    void wheelEnded() override { endEdit(); }
+
     bool isDirty() const override;
     void setDirty(bool state = true) override;
     // Draws the control at once if it is dirty.
@@ -50,6 +53,12 @@ class CControl : public CView {
     // A change made by one click: reported inside an edit of its own, unless a gesture's edit
     // already runs.
     void reportEdit(CDrawContext* context);
+    // A change made by the wheel: the edit opens with the burst's first change and stays open
+    // until the burst ends.
+    void reportWheel(CDrawContext* context);
+    // The value the wheel moves to from the present one: notches of 1/stepsPerRange of the
+    // range, within vmin..vmax.
+    float wheelTarget(float notches, float stepsPerRange) const;
 
     float value = 0.0f;
     float vmin = 0.0f;

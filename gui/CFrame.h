@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gui/CDrawContext.h"
@@ -20,8 +22,22 @@ class CBitmap;
 // With a parent window it asks the platform for a native window to show the buffer; without
 // one (or when none can be made) it runs headless, and a test drives it through the
 // WindowClient calls as a window backend would.
+//
+// Time matters to some input: two left presses on one view within kDoubleClickMs are a
+// double-click (the second press carries kDoubleClick), wheel turns over one view that follow
+// each other within kWheelBurstMs are one burst, and a pointer resting on a view for kHintDelayMs
+// shows the view's hint, drawn over the window until the pointer moves. The timers run in idle.
 class CFrame : public WindowClient {
   public:
+    static constexpr std::int64_t kDoubleClickMs = 500;
+    static constexpr int kDoubleClickSlop = 4;  // pixels the second press may be off the first
+    static constexpr std::int64_t kWheelBurstMs = 400;
+    static constexpr std::int64_t kHintDelayMs = 500;
+    // Milliseconds from any fixed start.
+    using Clock = std::function<std::int64_t()>;
+    // The hint of a view where the pointer rests on it; empty for none.
+    using HintSource = std::function<std::string(const CView& view, const CPoint& where)>;
+
     CFrame(const CRect& size, void* parentWindow, AEffGUIEditor* editor);
     ~CFrame() override;
     CFrame(const CFrame&) = delete;
@@ -36,6 +52,11 @@ class CFrame : public WindowClient {
     AEffGUIEditor* getEditor() const { return editor; }
     CDrawContext* getContext() { return &context; }
     bool hasNativeWindow() const { return window != nullptr; }
+    void setClock(Clock clock) { now = std::move(clock); }
+    void setHintSource(HintSource source) { hintSource = std::move(source); }
+    // The hint shown now: its text, empty for none, and where it is.
+    const std::string& getHintText() const { return hintText; }
+    const CRect& getHintRect() const { return hintRect; }
 
     // Redraws what changed and lets the native window show it and read its input.
     void idle();
@@ -52,6 +73,8 @@ class CFrame : public WindowClient {
     void mouseMoved(int x, int y, int buttons) override;
     void mouseUp(int x, int y, int buttons) override;
     void modifiersChanged(int x, int y, int buttons) override;
+    void mouseWheel(int x, int y, float notches, int buttons) override;
+    void mouseExited() override;
     void enterHandler() override { ++handlerDepth; }
     void leaveHandler() override;
     bool isClosing() const override { return closeRequested; }
@@ -88,6 +111,16 @@ class CFrame : public WindowClient {
 
     CView* viewAt(const CPoint& where) const;
     void drawAll();
+    // The timers: a wheel burst that ended, a hint that is due.
+    void tick();
+    void endWheel();
+    void forgetHover();
+    void showHint(const CView& view);
+    void drawHint();
+    void eraseHint();
+    // Whether a press of buttons at where on target is the second of a double-click: two plain
+    // left presses close in time and place.
+    bool isSecondClick(const CView* target, const CPoint& where, int buttons);
 
     CRect size;
     AEffGUIEditor* editor;
@@ -104,6 +137,21 @@ class CFrame : public WindowClient {
     bool destroying = false;
     bool windowRefused = false;
     std::vector<std::shared_ptr<void>> keptAlive;
+    Clock now;
+    // The last left press that could begin a double-click.
+    const CView* clickView = nullptr;
+    CPoint clickPoint{};
+    std::int64_t clickMs = 0;
+    // The view of the wheel burst in progress and when it last turned.
+    CView* wheelView = nullptr;
+    std::int64_t wheelMs = 0;
+    // Where the pointer rests since when, while a hint may come.
+    bool hovering = false;
+    CPoint hoverPoint{};
+    std::int64_t hoverMs = 0;
+    HintSource hintSource;
+    std::string hintText;
+    CRect hintRect{};
     std::unique_ptr<NativeWindow> window;
 };
 

@@ -35,7 +35,7 @@ void CStripButton::mouse(CDrawContext* context, CPoint& where) {
     const std::int32_t buttons = context->getMouseButtons();
     if ((buttons & kLButton) == 0) return;
     tracking = true;
-    pressButtons = buttons;
+    pressButtons = buttons & ~kDoubleClick;  // the moves that follow do not carry it
     pressValue = value;
     beginEdit();
     follow(context, where);

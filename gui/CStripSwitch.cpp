@@ -57,7 +57,7 @@ void CStripSwitch::mouse(CDrawContext* context, CPoint& where) {
         return;
     }
     tracking = true;
-    pressButtons = buttons;
+    pressButtons = buttons & ~kDoubleClick;  // the moves that follow do not carry it
     beginEdit();
     follow(context, where);
 }
@@ -71,6 +71,17 @@ void CStripSwitch::mouseMoved(CDrawContext* context, CPoint& where) {
         return;
     }
     follow(context, where);
+}
+
+// One position a notch, up the positions for a turn away from the user, stopping at the ends.
+bool CStripSwitch::onWheel(CDrawContext* context, const CPoint& /*where*/, float notches) {
+    if (!getMouseEnabled() || tracking) return false;
+    const auto last = static_cast<float>(positions - 1);
+    const std::int32_t step = notches > 0.0f ? 1 : notches < 0.0f ? -1 : 0;
+    const std::int32_t position = std::clamp(frameShown() + step, 0, positions - 1);
+    value = static_cast<float>(position) / last;
+    if (isDirty()) reportWheel(context);
+    return true;
 }
 
 void CStripSwitch::mouseUp(CDrawContext* context, CPoint& where) {

@@ -28,6 +28,14 @@ class CView {
         mouseMoved(context, where);
     }
 
+    // One turn of the wheel over the view (notches as WindowClient::mouseWheel gives them);
+    // false when the view takes no wheel. Turns that follow each other closely over one view
+    // are one burst, which wheelEnded closes.
+    virtual bool onWheel(CDrawContext* /*context*/, const CPoint& /*where*/, float /*notches*/) {
+        return false;
+    }
+    virtual void wheelEnded() {}
+
     virtual bool isDirty() const { return dirty; }
     virtual void setDirty(bool state = true) { dirty = state; }
 

@@ -14,6 +14,8 @@ enum MouseButton : int {
     kControl = 1 << 4,
     kAlt = 1 << 5,
     kApple = 1 << 6,
+    // On a press only: the second press of a double-click.
+    kDoubleClick = 1 << 7,
 };
 
 struct PixelRect {
@@ -41,13 +43,19 @@ class WindowClient {
     virtual void invalidateAll() = 0;
 
     // x, y in pixels of the buffer; buttons: the MouseButton bits held at that moment (for a
-    // press, including the one pressed; for a release, the buttons still held afterwards).
+    // press, including the one pressed; for a release, the buttons still held afterwards). A
+    // motion with no button held is the pointer passing over the window.
     virtual void mouseDown(int x, int y, int buttons) = 0;
     virtual void mouseMoved(int x, int y, int buttons) = 0;
     virtual void mouseUp(int x, int y, int buttons) = 0;
     // The modifiers changed with no motion (a key event): where the pointer is, which buttons
     // and modifiers are held now.
     virtual void modifiersChanged(int /*x*/, int /*y*/, int /*buttons*/) {}
+    // The wheel turned over the window at x, y: notches away from the user are positive, and a
+    // fine wheel may give fractions of a notch. buttons: what is held, modifiers included.
+    virtual void mouseWheel(int /*x*/, int /*y*/, float /*notches*/, int /*buttons*/) {}
+    // The pointer left the window (with no button held).
+    virtual void mouseExited() {}
 
     // A backend brackets each native event it handles with these, so that a client that is
     // closed from inside the handling (by the host, in a callback) can wait for the outermost

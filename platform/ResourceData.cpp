@@ -1,6 +1,6 @@
 // The resources themselves, in the library's read-only data. Adding one is one
-// ZILVAR_RESOURCE line (type, id, file in resources/); the build rebuilds this file whenever a
-// file in resources/ changes.
+// ZILVAR_RESOURCE line (type, id, file in resources/ or presets/, in quotes when its name has a
+// space); the build rebuilds this file whenever one of those files changes.
 #ifndef _WIN32
 
 #include "platform/EmbeddedResource.h"
@@ -55,6 +55,7 @@ zilvarResourceTable:
     ZILVAR_RESOURCE BITMAP, 123, bmp123.bmp
     ZILVAR_RESOURCE BITMAP, 124, bmp124.bmp
     ZILVAR_RESOURCE BITMAP, 125, bmp125.bmp
+    ZILVAR_RESOURCE BANK, 126, "Zilvar Factory.fxb"
 
     .pushsection .data.rel.ro.zilvar_resource_table, "aw", @progbits
     .dc.a 0, 0, 0, 0

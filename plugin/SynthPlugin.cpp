@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/FatalError.h"
+#include "plugin/FactoryBank.h"
 #include "plugin/ParameterConversion.h"
 #include "vst/AEffEditor.h"
 #include "vst/StringCopy.h"
@@ -209,6 +210,7 @@ void SynthPlugin::setProgram(int32 program) {
     AudioEffect::setProgram(program);
     currentProgram.store(program);
     publishAll();
+    programStamp.fetch_add(1, std::memory_order_acq_rel);
 }
 
 // The values are published, not stored back: storing through the current index would put them
@@ -232,6 +234,7 @@ void SynthPlugin::setProgramName(const char* name) {
     if (name == nullptr) return;
     std::lock_guard lock(programMutex);
     copyString(programs[currentProgram.load()].name, name);
+    programStamp.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void SynthPlugin::getProgramName(char* name) {
@@ -267,10 +270,36 @@ bool SynthPlugin::copyProgram(int32 destination) {
         std::this_thread::yield();
     }
     std::memcpy(programs[destination].name, programs[source].name, SynthProgram::kNameSize);
+    programStamp.fetch_add(1, std::memory_order_acq_rel);
     // A selection of the destination while it was copied may have shown its older values.
     passOrder.fetch_add(1, std::memory_order_acq_rel);
     if (currentProgram.load() == destination) publishAll();
     return true;
+}
+
+bool SynthPlugin::storePrograms(std::span<const SynthProgram> bank) {
+    if (bank.size() > static_cast<std::size_t>(kNumPrograms)) return false;
+    std::lock_guard lock(programMutex);
+    for (std::size_t p = 0; p < bank.size(); ++p) {
+        const auto destination = static_cast<int32>(p);
+        // As in a copy: automation that claimed the program may not have stored yet.
+        waitForWrites(destination);
+        for (int id = 0; id < kNumParams; ++id)
+            atomicStore(programs[p].values[id], bank[p].values[id]);
+        std::memcpy(programs[p].name, bank[p].name, SynthProgram::kNameSize);
+        programs[p].name[SynthProgram::kNameSize - 1] = '\0';
+    }
+    passOrder.fetch_add(1, std::memory_order_acq_rel);
+    programStamp.fetch_add(1, std::memory_order_acq_rel);
+    // A bank load ends with the host selecting its program again: the notes stop and the
+    // program sounds as stored.
+    reapplyCurrentProgram();
+    return true;
+}
+
+bool SynthPlugin::loadFactoryPrograms() {
+    const std::vector<SynthProgram> bank = factoryPrograms(kUniqueId, kNumPrograms);
+    return !bank.empty() && storePrograms(bank);
 }
 
 // Host threads only. Finished is read first: once started has come down to it, no write was

@@ -14,6 +14,8 @@
 #include "plugin/ParameterHandOver.h"
 #include "plugin/RenderGuard.h"
 #include "plugin/SynthProgram.h"
+
+#include <span>
 #include "vst/AudioEffectX.h"
 
 namespace zilvar {
@@ -57,6 +59,17 @@ class SynthPlugin : public AudioEffectX {
     void getProgramName(char* name) override;
     bool getProgramNameIndexed(int32 category, int32 index, char* text) override;
     bool copyProgram(int32 destination) override;
+    // Stores the programs (values and names) into programs 0, 1, ... as a host's bank load
+    // would, the current program staying the current one and sounding as stored; a host thread
+    // or the editor's. False, storing nothing, for more programs than there are.
+    bool storePrograms(std::span<const SynthProgram> bank);
+    // storePrograms with the factory bank built into the library; false when it holds none.
+    bool loadFactoryPrograms();
+    // Changes whenever the current program or a program's name may have changed, so that a display
+    // of them needs to look again only then; any thread.
+    std::uint32_t programDisplayStamp() const {
+        return programStamp.load(std::memory_order_acquire);
+    }
 
     void getParameterLabel(int32 index, char* label) override;
     void getParameterDisplay(int32 index, char* text) override;
@@ -146,6 +159,8 @@ class SynthPlugin : public AudioEffectX {
     // Stepped by every pass of publishValue and by a copy before it looks whether its
     // destination was selected; the steps order what each saw (see publishValue).
     std::atomic<std::uint32_t> passOrder{0};
+    // Stepped after every selection, rename, copy and store (see programDisplayStamp).
+    std::atomic<std::uint32_t> programStamp{0};
 
     EditorEventRing editorEvents;
     // The engine's readiness for the threads that must not read the engine itself.

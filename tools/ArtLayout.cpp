@@ -82,6 +82,10 @@ const std::vector<ControlPlace>& controlPlaces() {
         p.push_back({51, K::kMomentary, 112, {48, 157, 60, 170}, false});
         p.push_back({52, K::kMomentary, 112, {328, 158, 340, 171}, false});
         p.push_back({53, K::kMomentary, 112, {447, 157, 459, 170}, false});
+        // The program strip in the free top area: previous, the name's window, next.
+        p.push_back({kTagProgramPrevious, K::kProgramButton, 124, {292, 5, 306, 18}, false});
+        p.push_back({kTagProgramName, K::kProgramName, 124, {308, 5, 512, 18}, false});
+        p.push_back({kTagProgramNext, K::kProgramButton, 124, {514, 5, 528, 18}, false});
         return p;
     }();
     return places;

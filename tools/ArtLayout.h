@@ -25,7 +25,23 @@ struct BitmapLayout {
 const std::vector<BitmapLayout>& bitmapLayouts();
 const BitmapLayout& bitmapLayout(int id);
 
-enum class ControlKind { kKnob, kSwitch, kSelector, kDisplay, kToggle, kMomentary, kAbout, kKey };
+// The program strip's buttons and name window are drawn into the panel itself (their bitmap id
+// is the panel's); the editor writes the name into the window.
+enum class ControlKind {
+    kKnob,
+    kSwitch,
+    kSelector,
+    kDisplay,
+    kToggle,
+    kMomentary,
+    kAbout,
+    kKey,
+    kProgramButton,
+    kProgramName,
+};
+inline constexpr int kTagProgramPrevious = 54;
+inline constexpr int kTagProgramName = 55;
+inline constexpr int kTagProgramNext = 56;
 
 // One control of the editor as it sits on the panel: the panel's art is placed from these.
 struct ControlPlace {

@@ -103,13 +103,55 @@ void keyBed(Canvas& canvas, const Rect& r) {
 // own corners.
 void plateUnderControls(Canvas& canvas) {
     for (const ControlPlace& p : controlPlaces()) {
-        if (p.kind == ControlKind::kAbout || p.kind == ControlKind::kToggle) continue;
+        if (p.kind == ControlKind::kAbout || p.kind == ControlKind::kToggle ||
+            p.kind == ControlKind::kProgramButton || p.kind == ControlKind::kProgramName) {
+            continue;
+        }
         for (int y = p.rect.top; y < p.rect.bottom; ++y) {
             for (int x = p.rect.left; x < p.rect.right; ++x) {
                 canvas.setPixel(x, y,
                                 p.kind == ControlKind::kKey
                                     ? style::kKeyBed
                                     : style::plateAt(x - p.rect.left, y - p.rect.top));
+            }
+        }
+    }
+}
+
+// The program strip: the name's window sunk like the selectors' with their dark glass, the two
+// buttons raised from the same kind of hollow, lit from the top left.
+void programStrip(Canvas& canvas) {
+    for (const ControlPlace& p : controlPlaces()) {
+        if (p.kind != ControlKind::kProgramButton && p.kind != ControlKind::kProgramName) continue;
+        bezel(canvas, p.rect, 1.5, 2.0);
+        const Rect& r = p.rect;
+        if (p.kind == ControlKind::kProgramName) {
+            canvas.paint(r.left, r.top, r.right, r.bottom, [](double, double) {
+                return Sample{-1.0, rgb(12, 14, 14)};
+            });
+            continue;
+        }
+        canvas.paint(r.left, r.top, r.right, r.bottom, [&](double x, double y) {
+            const double d = roundRectDistance(x, y, r.left + 0.5, r.top + 0.5, r.right - 0.5,
+                                               r.bottom - 0.5, 2.0);
+            const double v = (y - r.top) / r.height();
+            return Sample{d, mix(rgb(86, 89, 97), rgb(44, 46, 51), v)};
+        });
+    }
+}
+
+// The buttons' arrows, pointing the way they step, in the captions' colour.
+void programArrows(Image& image) {
+    for (const ControlPlace& p : controlPlaces()) {
+        if (p.kind != ControlKind::kProgramButton) continue;
+        const bool left = p.tag == kTagProgramPrevious;
+        const int cx = (p.rect.left + p.rect.right) / 2;
+        const int cy = (p.rect.top + p.rect.bottom) / 2;
+        for (int row = -3; row <= 3; ++row) {
+            const int length = 4 - std::abs(row);
+            for (int i = 0; i < length; ++i) {
+                const int x = left ? cx - 2 + (3 - length) + 1 + i : cx + 1 - (3 - length) - 1 - i;
+                image.at(x, cy + row) = style::kCaption;
             }
         }
     }
@@ -205,9 +247,11 @@ PanelArt drawPanel() {
     emblem(canvas, 18, 8, 24, 11);
 
     plateUnderControls(canvas);
+    programStrip(canvas);
 
     PanelArt art;
     art.image = canvas.reduce();
+    programArrows(art.image);
     for (const Section& s : sections())
         art.sections.push_back(s.frame);
     TextPlacer text(art.image, art.texts);
@@ -346,9 +390,32 @@ std::vector<std::string> checkPanelLayout(const PanelArt& art) {
             inside = inside || (p.rect.left >= s.left + 3 && p.rect.right <= s.right - 3 &&
                                 p.rect.top >= s.top + 3 && p.rect.bottom <= s.bottom - 3);
         }
-        const bool topStrip = p.tag == 48 || p.tag == 49;
+        const bool programPart =
+            p.kind == ControlKind::kProgramButton || p.kind == ControlKind::kProgramName;
+        const bool topStrip = p.tag == 48 || p.tag == 49 || programPart;
         if (!inside && !topStrip) {
             problems.push_back("control " + std::to_string(p.tag) + " is outside its section");
+        }
+        // The strip in the free top area keeps clear of the logo, the toggles and each other.
+        if (!programPart) continue;
+        const Rect grown{p.rect.left - 2, p.rect.top - 2, p.rect.right + 2, p.rect.bottom + 2};
+        if (p.rect.top < 3) {
+            problems.push_back("control " + std::to_string(p.tag) + " is off the panel");
+        }
+        for (const ControlPlace& o : controlPlaces()) {
+            if (o.tag == p.tag) continue;
+            const bool neighbour =
+                o.kind == ControlKind::kProgramButton || o.kind == ControlKind::kProgramName;
+            const Rect& mine = neighbour ? p.rect : grown;
+            if (mine.intersects(o.rect)) {
+                problems.push_back("control " + std::to_string(p.tag) + " crowds control " +
+                                   std::to_string(o.tag));
+            }
+        }
+        for (const Rect& s : art.sections) {
+            if (grown.intersects(s)) {
+                problems.push_back("control " + std::to_string(p.tag) + " crowds a section");
+            }
         }
     }
     return problems;

@@ -130,6 +130,8 @@ int previewFrame(const ControlPlace& p) {
         case ControlKind::kKey:
             return (p.tag == 32 + 4 || p.tag == 32 + 9) ? 1 : 0;
         case ControlKind::kAbout:
+        case ControlKind::kProgramButton:
+        case ControlKind::kProgramName:
             return 0;
     }
     return 0;
@@ -140,7 +142,8 @@ int writePreview(const std::string& path, bool about) {
     Image screen = expand(art.bitmaps.at(about ? 123 : 124), art.palette);
     if (!about) {
         for (const ControlPlace& p : controlPlaces()) {
-            if (p.kind == ControlKind::kAbout) continue;
+            // The about spot and the program strip are the panel's own pixels.
+            if (p.kind == ControlKind::kAbout || p.bitmapId == 124) continue;
             const Image strip = expand(art.bitmaps.at(p.bitmapId), art.palette);
             const int frameHeight = bitmapLayout(p.bitmapId).frameHeight();
             screen.blit(strip, 0, previewFrame(p) * frameHeight, p.rect.width(), p.rect.height(),

@@ -167,6 +167,10 @@ AudioEffect::int32 AudioEffect::canHostDo(const char* text) {
     return saturateToInt32(callHost(vst::audioMasterCanDo, 0, 0, const_cast<char*>(text)));
 }
 
+bool AudioEffect::updateDisplay() {
+    return callHost(vst::audioMasterUpdateDisplay) != 0;
+}
+
 bool AudioEffect::beginEdit(int32 index) {
     return callHost(vst::audioMasterBeginEdit, index) != 0;
 }

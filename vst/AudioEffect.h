@@ -92,6 +92,9 @@ class AudioEffect {
     // Bracket a user's gesture on a parameter, so that the host records one undoable change.
     bool beginEdit(int32 index);
     bool endEdit(int32 index);
+    // Something the host shows besides parameter values changed (program names, the current
+    // program): it reads them again.
+    bool updateDisplay();
 
   protected:
     // Every opcode the host sends arrives here. AudioEffectX extends it with the 2.x opcodes.

@@ -16,8 +16,8 @@ using intptr = std::intptr_t;
 
 struct AEffect;
 
-using HostCallback = intptr (*)(AEffect* effect, int32 opcode, int32 index, intptr value,
-                                void* ptr, float opt);
+using HostCallback = intptr (*)(AEffect* effect, int32 opcode, int32 index, intptr value, void* ptr,
+                                float opt);
 using DispatcherProc = intptr (*)(AEffect* effect, int32 opcode, int32 index, intptr value,
                                   void* ptr, float opt);
 using ProcessProc = void (*)(AEffect* effect, float** inputs, float** outputs, int32 frames);
@@ -27,10 +27,11 @@ using EntryProc = AEffect* (*)(HostCallback host);
 
 // 'VstP' packed with the first character in the most significant byte.
 constexpr int32 fourCharCode(const char (&text)[5]) {
-    return static_cast<int32>((static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 24) |
-                              (static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 16) |
-                              (static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 8) |
-                              static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])));
+    return static_cast<int32>(
+        (static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 24) |
+        (static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 16) |
+        (static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 8) |
+        static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])));
 }
 
 inline constexpr int32 kEffectMagic = fourCharCode("VstP");
@@ -131,6 +132,7 @@ enum HostOpcode : int32 {
     audioMasterGetVendorString = 32,
     audioMasterGetProductString = 33,
     audioMasterCanDo = 37,
+    audioMasterUpdateDisplay = 42,
     audioMasterBeginEdit = 43,
     audioMasterEndEdit = 44,
 };
@@ -155,7 +157,7 @@ struct VstEvent {
 };
 
 struct VstMidiEvent {
-    int32 type;  // kVstMidiType
+    int32 type;      // kVstMidiType
     int32 byteSize;  // 24
     int32 deltaFrames;
     int32 flags;

@@ -53,6 +53,8 @@ class Win32Window final : public NativeWindow {
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void press(WPARAM keys, LPARAM where);
+    // False when the pointer is not over this window.
+    bool wheel(WPARAM wParam, LPARAM lParam);
     void release(WPARAM keys, LPARAM where);
     void modifierKey(WPARAM key);
     void paint();
@@ -65,6 +67,8 @@ class Win32Window final : public NativeWindow {
     int held_ = 0;  // the buttons the client has seen pressed and not yet released
     int lastX_ = 0;
     int lastY_ = 0;
+    int wheelDelta_ = 0;  // the part of a notch turned and not yet passed on
+    bool trackingLeave_ = false;
 };
 
 bool Win32Window::open(HWND parent) {
@@ -135,15 +139,32 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             release(wParam, lParam);
             return 0;
         case WM_MOUSEMOVE:
-            // Motion means something only during a drag, as on the other backends.
-            if (held_ != 0) {
-                lastX_ = GET_X_LPARAM(lParam);
-                lastY_ = GET_Y_LPARAM(lParam);
-                client_.mouseMoved(lastX_, lastY_, heldBits(wParam));
+            lastX_ = GET_X_LPARAM(lParam);
+            lastY_ = GET_Y_LPARAM(lParam);
+            if (held_ == 0 && !trackingLeave_) {
+                // The pointer's leaving takes a hint away; the system says so only when asked.
+                TRACKMOUSEEVENT track{};
+                track.cbSize = sizeof(track);
+                track.dwFlags = TME_LEAVE;
+                track.hwndTrack = window_;
+                trackingLeave_ = TrackMouseEvent(&track) != 0;
             }
+            client_.mouseMoved(lastX_, lastY_, heldBits(wParam));
             return 0;
+        case WM_MOUSELEAVE:
+            trackingLeave_ = false;
+            if (held_ == 0) client_.mouseExited();
+            return 0;
+        case WM_MOUSEWHEEL:
+            if (wheel(wParam, lParam)) return 0;
+            break;  // not over this window: the default passes it to the parent
         case WM_KEYDOWN:
         case WM_KEYUP:
+        case WM_CHAR:
+            modifierKey(wParam);
+            // The focus came here with a click, for the wheel; the keys stay the host's.
+            if (HWND parent = GetParent(window_)) SendMessageA(parent, message, wParam, lParam);
+            return 0;
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP:
             modifierKey(wParam);
@@ -175,7 +196,26 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window_, message, wParam, lParam);
 }
 
+bool Win32Window::wheel(WPARAM wParam, LPARAM lParam) {
+    // The message goes to the window with the focus and gives the pointer in screen coordinates.
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ScreenToClient(window_, &at);
+    if (at.x < 0 || at.y < 0 || at.x >= width_ || at.y >= height_) return false;
+    // A fine wheel sends parts of a notch: they add up to whole ones.
+    wheelDelta_ += GET_WHEEL_DELTA_WPARAM(wParam);
+    const int notches = wheelDelta_ / WHEEL_DELTA;
+    wheelDelta_ -= notches * WHEEL_DELTA;
+    if (notches != 0) {
+        client_.mouseWheel(at.x, at.y, static_cast<float>(notches),
+                           heldBits(GET_KEYSTATE_WPARAM(wParam)));
+    }
+    return true;
+}
+
 void Win32Window::press(WPARAM keys, LPARAM where) {
+    // The wheel goes to the window with the keyboard focus, which a child window has only when
+    // it takes it: a click on the editor makes the wheel reach it from then on.
+    if (GetFocus() != window_) SetFocus(window_);
     // Outside the window the rest of a drag still comes here, in this window's coordinates.
     if (held_ == 0) SetCapture(window_);
     const int bits = heldBits(keys);

@@ -17,11 +17,11 @@ namespace zilvar::gui {
 
 namespace {
 
-// Motion is asked for only while a button is held: nothing in the editor reacts to a pointer
-// that merely passes over it. The press starts the server's implicit grab, which keeps the
-// motion of a drag coming here, in this window's coordinates, when the pointer leaves it.
-constexpr long kEventMask =
-    ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | StructureNotifyMask;
+// Motion with no button held too, for the hints of a pointer resting on a control, and the
+// pointer's leaving, which takes a hint away. The press starts the server's implicit grab, which
+// keeps the motion of a drag coming here, in this window's coordinates, when the pointer leaves.
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            LeaveWindowMask | StructureNotifyMask;
 // The keys too while a drag runs, for its modifiers: a press or release of Shift then takes
 // effect where the pointer is at that moment, not at the next motion. Only then, because a window
 // that selects key events takes them from its ancestors: the host's own keys must keep working
@@ -41,7 +41,11 @@ int heldBits(unsigned int state) {
     return bits;
 }
 
-// The wheel (buttons 4 to 7) and extra buttons mean nothing to the editor.
+// The vertical wheel: buttons 4 (away from the user) and 5, one press a notch.
+constexpr unsigned int kWheelUp = 4;
+constexpr unsigned int kWheelDown = 5;
+
+// The wheel and the extra buttons are no mouse button to the editor.
 int buttonBit(unsigned int button) {
     switch (button) {
         case Button1:
@@ -220,6 +224,13 @@ X11Window::~X11Window() {
 void X11Window::dispatch(XEvent& event) {
     switch (event.type) {
         case ButtonPress: {
+            if (event.xbutton.button == kWheelUp || event.xbutton.button == kWheelDown) {
+                // The wheel's release follows at once and means nothing.
+                client_.mouseWheel(event.xbutton.x, event.xbutton.y,
+                                   event.xbutton.button == kWheelUp ? 1.0f : -1.0f,
+                                   heldBits(event.xbutton.state));
+                break;
+            }
             const int bit = buttonBit(event.xbutton.button);
             if (bit != 0) {
                 // The state is the one from before the press.
@@ -258,6 +269,13 @@ void X11Window::dispatch(XEvent& event) {
                 if (next.type != MotionNotify || next.xmotion.state != event.xmotion.state) break;
                 XNextEvent(display_, &event);
             }
+            if (held_ != 0 && (heldBits(event.xmotion.state) & kAnyButton) == 0) {
+                // The drag's release went elsewhere (see ButtonPress): it ends where it was last
+                // seen, before the pointer passes on.
+                setHeld(0);
+                client_.mouseUp(lastX_, lastY_, heldBits(event.xmotion.state));
+                if (client_.isClosing()) break;
+            }
             lastX_ = event.xmotion.x;
             lastY_ = event.xmotion.y;
             client_.mouseMoved(lastX_, lastY_, heldBits(event.xmotion.state));
@@ -275,6 +293,10 @@ void X11Window::dispatch(XEvent& event) {
             client_.modifiersChanged(lastX_, lastY_, heldBits(state));
             break;
         }
+        case LeaveNotify:
+            // Not the crossings that grabs make (a press's own grab, a host's menu).
+            if (held_ == 0 && event.xcrossing.mode == NotifyNormal) client_.mouseExited();
+            break;
         case DestroyNotify:
             if (event.xdestroywindow.window == window_) lost_ = true;
             break;

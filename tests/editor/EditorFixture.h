@@ -59,13 +59,19 @@ inline std::span<const unsigned char> editorBitmap(int id) {
 // What the plug-in told the host.
 struct HostLog {
     std::vector<std::pair<int, float>> automated;
+    // Automation (0), display updates (42), edit begins (43) and ends (44), with the index.
+    std::vector<std::pair<int, int>> calls;
 };
 
 inline vst::intptr editorTestHost(vst::AEffect* effect, vst::int32 opcode, vst::int32 index,
                                   vst::intptr, void*, float opt) {
     if (opcode == vst::audioMasterVersion) return 2400;
-    if (opcode == vst::audioMasterAutomate && effect != nullptr && effect->user != nullptr) {
-        static_cast<HostLog*>(effect->user)->automated.emplace_back(index, opt);
+    if (effect == nullptr || effect->user == nullptr) return 0;
+    auto* log = static_cast<HostLog*>(effect->user);
+    if (opcode == vst::audioMasterAutomate) log->automated.emplace_back(index, opt);
+    if (opcode == vst::audioMasterAutomate || opcode == vst::audioMasterUpdateDisplay ||
+        opcode == vst::audioMasterBeginEdit || opcode == vst::audioMasterEndEdit) {
+        log->calls.emplace_back(opcode, index);
     }
     return 0;
 }

@@ -77,7 +77,9 @@ TEST_F(ReadoutTest, BoxShowsTheDisplayTextFromThePressOnAndFollowsTheDrag) {
     }
 }
 
-TEST_F(ReadoutTest, BoxSitsRightOfMostKnobsAndLeftOfDriveAndOutput) {
+// Wet Mix's box on the right would end at 795, past the window's 766: it goes to the left, where
+// the whole box shows.
+TEST_F(ReadoutTest, BoxSitsRightOfMostKnobsAndLeftOfDriveAndOutputAndWhereTheWindowEnds) {
     struct Case {
         int tag;
         gui::CRect box;
@@ -86,7 +88,7 @@ TEST_F(ReadoutTest, BoxSitsRightOfMostKnobsAndLeftOfDriveAndOutput) {
         {kVco1Trn, {121, 72, 185, 85}},     {kModDepth2, {280, 140, 344, 153}},
         {kDecay, {565, 62, 629, 75}},       {kDrive, {633, 62, 697, 75}},
         {kGlideTime, {689, 230, 753, 243}}, {kOutput, {632, 230, 696, 243}},
-        {kFxWetMix, {731, 140, 795, 153}},
+        {kFxWetMix, {620, 140, 684, 153}},
     };
     for (const Case& c : cases) {
         const gui::CPoint at = centre(c.tag);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/EditorLayout.h"
+#include "editor/ProgramStrip.h"
 #include "gui/CKnob.h"
 #include "gui/PixelFont.h"
 #include "platform/Resources.h"
@@ -235,3 +237,47 @@ TEST(EditorBitmaps, LegendsReadAsTheirOptionsNames) {
 }
 
 }  // namespace
+
+// The program strip is drawn into the panel: the name's window is one dark colour inside its
+// outline, so that the amber name the editor writes there reads and its erase is the panel's own,
+// and each button carries its arrow, pointing the way it steps.
+TEST(EditorBitmaps, ThePanelHoldsTheProgramStripsWindowAndArrows) {
+    const BitmapFile panel = loadBitmap(124);
+    ASSERT_EQ(panel.error, "");
+    const zilvar::gui::CRect strip = zilvar::layout::kProgramStrip;
+    const int buttonWidth = zilvar::ProgramStrip::kButtonWidth;
+    const int gap = zilvar::ProgramStrip::kButtonGap;
+    const std::uint32_t glass = panel.pixel(strip.left + buttonWidth + gap + 1, strip.top + 1);
+    EXPECT_LT(brightness(glass), 60);
+    for (int y = strip.top + 1; y < strip.bottom - 1; ++y) {
+        for (int x = strip.left + buttonWidth + gap + 1; x < strip.right - buttonWidth - gap - 1;
+             ++x) {
+            ASSERT_EQ(panel.pixel(x, y), glass) << x << ", " << y;
+        }
+    }
+    // An arrow's tip column has one lit pixel, its base column seven.
+    const auto litIn = [&](int x) {
+        int lit = 0;
+        for (int y = strip.top; y < strip.bottom; ++y)
+            lit += brightness(panel.pixel(x, y)) > 500 ? 1 : 0;
+        return lit;
+    };
+    int firstLit = -1, lastLit = -1;
+    for (int x = strip.left; x < strip.left + buttonWidth; ++x) {
+        if (litIn(x) == 0) continue;
+        if (firstLit < 0) firstLit = x;
+        lastLit = x;
+    }
+    ASSERT_GE(firstLit, 0) << "the previous button has no arrow";
+    EXPECT_EQ(litIn(firstLit), 1) << "the previous arrow points left";
+    EXPECT_EQ(litIn(lastLit), 7);
+    firstLit = -1;
+    for (int x = strip.right - buttonWidth; x < strip.right; ++x) {
+        if (litIn(x) == 0) continue;
+        if (firstLit < 0) firstLit = x;
+        lastLit = x;
+    }
+    ASSERT_GE(firstLit, 0) << "the next button has no arrow";
+    EXPECT_EQ(litIn(firstLit), 7);
+    EXPECT_EQ(litIn(lastLit), 1) << "the next arrow points right";
+}

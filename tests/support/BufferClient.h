@@ -12,7 +12,7 @@
 namespace zilvar::test {
 
 struct MouseCall {
-    char kind;  // 'd'own, 'm'oved, 'u'p
+    char kind;  // 'd'own, 'm'oved, 'u'p, 'w'heel (notches as x), 'e'xited
     int x, y, buttons;
     bool operator==(const MouseCall&) const = default;
 };
@@ -47,8 +47,20 @@ class BufferClient : public gui::WindowClient {
         dirty_ = {0, 0, width_, height_};
     }
     void mouseDown(int x, int y, int b) override { calls.push_back({'d', x, y, b}); }
-    void mouseMoved(int x, int y, int b) override { calls.push_back({'m', x, y, b}); }
+    // The pointer passing over with no button held goes apart: most tests follow the gestures.
+    void mouseMoved(int x, int y, int b) override {
+        if (b == 0 && (calls.empty() || calls.back().kind == 'u')) {
+            hovers.push_back({'m', x, y, b});
+        } else {
+            calls.push_back({'m', x, y, b});
+        }
+    }
     void mouseUp(int x, int y, int b) override { calls.push_back({'u', x, y, b}); }
+    void mouseWheel(int x, int y, float notches, int b) override {
+        wheels.push_back({'w', x, y, b});
+        wheelNotches.push_back(notches);
+    }
+    void mouseExited() override { hovers.push_back({'e', 0, 0, 0}); }
 
     std::uint32_t& at(int x, int y) { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
     void fill(gui::PixelRect r, std::uint32_t colour) {
@@ -61,6 +73,9 @@ class BufferClient : public gui::WindowClient {
 
     int invalidations = 0;
     std::vector<MouseCall> calls;
+    std::vector<MouseCall> hovers;
+    std::vector<MouseCall> wheels;
+    std::vector<float> wheelNotches;
 
   private:
     int width_ = 0, height_ = 0;

@@ -155,6 +155,53 @@ TEST_F(ZilvarWindowTest, AMouseDragTurnsAKnobAndThePluginsParameter) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// The wheel message goes to the window with the focus and carries the pointer in screen
+// coordinates: a click on the bare panel gives the editor the focus, after which three notches
+// (360) over the resonance knob turn it 3 %, two half notches one more, Shift a quarter of one;
+// a wheel message with the pointer outside the editor is left to its parent.
+TEST_F(ZilvarWindowTest, TheWheelTurnsAKnobOnceAClickGaveTheEditorTheFocus) {
+    plugin->setParameter(kVcfQ, 0.5f);
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    // The host's window is the active one, as a click into it makes it, with the focus its own;
+    // then a click on the editor. The test programs share one desktop, where another one's window
+    // may take the foreground in between: the pair is tried again until it held.
+    bool focused = false;
+    for (int attempt = 0; attempt < 20 && !focused; ++attempt) {
+        SetForegroundWindow(host.window);
+        SetActiveWindow(host.window);
+        SetFocus(host.window);
+        if (GetFocus() != host.window) {
+            pumpMessages();
+            Sleep(10);
+            continue;
+        }
+        SendMessageA(editorWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 290));
+        SendMessageA(editorWindow, WM_LBUTTONUP, 0, MAKELPARAM(5, 290));
+        focused = GetFocus() == editorWindow;
+    }
+    ASSERT_TRUE(focused) << "the click gave the editor the focus";
+    idle();
+    POINT knob{408, 68};
+    ClientToScreen(editorWindow, &knob);
+    const LPARAM at = MAKELPARAM(knob.x, knob.y);
+    SendMessageA(editorWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, 3 * WHEEL_DELTA), at);
+    idle();
+    EXPECT_NEAR(plugin->getParameter(kVcfQ), 0.53f, 1e-5f);
+    SendMessageA(editorWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), at);
+    EXPECT_NEAR(plugin->getParameter(kVcfQ), 0.53f, 1e-5f) << "half a notch is not yet one";
+    SendMessageA(editorWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), at);
+    EXPECT_NEAR(plugin->getParameter(kVcfQ), 0.54f, 1e-5f);
+    SendMessageA(editorWindow, WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, static_cast<WORD>(-WHEEL_DELTA)),
+                 at);
+    EXPECT_NEAR(plugin->getParameter(kVcfQ), 0.5375f, 1e-5f);
+    POINT outside{kPanelWidth + 20, 68};
+    ClientToScreen(editorWindow, &outside);
+    SendMessageA(editorWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA),
+                 MAKELPARAM(outside.x, outside.y));
+    idle();
+    EXPECT_NEAR(plugin->getParameter(kVcfQ), 0.5375f, 1e-5f);
+}
+
 // A linear drag on the resonance knob, one pixel per message, with Shift pressed or released
 // midway: 20 px up (20 %), Shift, 8 px (0.25 % each); or Shift held from the press, 40 px, Shift
 // let go, 10 px (1 % each). The change takes effect where it happened, whether the motion brings

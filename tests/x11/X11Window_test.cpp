@@ -236,6 +236,7 @@ TEST_F(X11WindowTest, APressAfterADragLostItsReleaseEndsThatDragFirst) {
     EXPECT_EQ(client.calls, expected);
 }
 
+// Buttons 4 and 5 are the wheel's notches, away from the user and towards, at the pointer.
 TEST_F(X11WindowTest, TheWheelIsNotAClick) {
     int rootX = 0, rootY = 0;
     host.rootPosition(child, 20, 20, rootX, rootY);
@@ -248,6 +249,9 @@ TEST_F(X11WindowTest, TheWheelIsNotAClick) {
     pumpUntilCalls(1);
     ASSERT_EQ(client.calls.size(), 1u);
     EXPECT_EQ(client.calls[0].buttons, kLButton);
+    const std::vector<MouseCall> wheels = {{'w', 20, 20, 0}, {'w', 20, 20, 0}};
+    EXPECT_EQ(client.wheels, wheels);
+    EXPECT_EQ(client.wheelNotches, (std::vector<float>{1.0f, -1.0f}));
     XTestFakeButtonEvent(host.display, Button1, False, 0);
     XSync(host.display, False);
 }

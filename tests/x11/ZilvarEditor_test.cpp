@@ -19,6 +19,7 @@
 #include "engine/ParamId.h"
 #include "gui/CFrame.h"
 #include "host/BackgroundAudio.h"
+#include "host/BankFile.h"
 #include "host/HostedPlugin.h"
 #include "host/PluginLibrary.h"
 #include "host/Renderer.h"
@@ -501,6 +502,92 @@ TEST(ZilvarEditorPictures, AreDecodedWithTheEditorNotAtEveryOpen) {
         EXPECT_EQ(a->bitmap(id), b->bitmap(id)) << id;
     delete first;
     delete second;
+}
+
+// Five notches of the real wheel (buttons 4 and 5) over the resonance knob: 1 % each, one edit
+// that the editor closes once the wheel has rested; then two back.
+TEST_F(ZilvarGestureTest, WheelNotchesAreOneEditOfAHundredthEach) {
+    plugin.set(kVcfQ, 0.5f);
+    idle();
+    pointAt(408, 68);
+    for (int notch = 0; notch < 5; ++notch) {
+        XTestFakeButtonEvent(host.display, 4, True, 0);
+        XTestFakeButtonEvent(host.display, 4, False, 0);
+    }
+    XSync(host.display, False);
+    ASSERT_TRUE(heardUntil(
+        [&] { return !log.calls.empty() && log.calls.back().opcode == vst::audioMasterEndEdit; }));
+    EXPECT_TRUE(isOneEdit(log.calls, kVcfQ));
+    EXPECT_EQ(log.calls.size(), 7u);
+    EXPECT_NEAR(plugin.get(kVcfQ), 0.55f, 1e-5f);
+
+    log.calls.clear();
+    for (int notch = 0; notch < 2; ++notch) {
+        XTestFakeButtonEvent(host.display, 5, True, 0);
+        XTestFakeButtonEvent(host.display, 5, False, 0);
+    }
+    XSync(host.display, False);
+    ASSERT_TRUE(heardUntil(
+        [&] { return !log.calls.empty() && log.calls.back().opcode == vst::audioMasterEndEdit; }));
+    EXPECT_TRUE(isOneEdit(log.calls, kVcfQ));
+    EXPECT_NEAR(plugin.get(kVcfQ), 0.53f, 1e-5f);
+}
+
+// Two real clicks on the resonance knob's centre (whose angle is 0.833 in circular mode): close
+// together they restore the default, 0; 700 ms apart they are two clicks.
+TEST_F(ZilvarGestureTest, ADoubleClickRestoresTheDefaultAndTwoSlowClicksDoNot) {
+    plugin.set(kVcfQ, 0.4f);
+    idle();
+    pointAt(408, 68);
+    for (int click = 0; click < 2; ++click) {
+        button(true);
+        button(false);
+    }
+    ASSERT_TRUE(heardUntil([&] { return plugin.get(kVcfQ) == 0.0f; }));
+    EXPECT_EQ(log.calls.back(), (test::EditCall{vst::audioMasterEndEdit, kVcfQ}));
+
+    plugin.set(kVcfQ, 0.4f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    button(true);
+    button(false);
+    ASSERT_TRUE(heardUntil([&] { return plugin.get(kVcfQ) != 0.4f; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    button(true);
+    button(false);
+    for (int i = 0; i < 20; ++i) {
+        idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_NEAR(plugin.get(kVcfQ), 0.833f, 0.01f);
+}
+
+// The program strip's name opens the list; its last line stores the factory bank, whose names
+// the host then lists, read here from the bank file itself.
+TEST_F(ZilvarGestureTest, LoadFactorySoundsMakesTheHostListTheFactoryNames) {
+    const BankReadResult bank = readBankFile(ZILVAR_FACTORY_BANK);
+    ASSERT_TRUE(bank.ok) << bank.error;
+    const auto nameOf = [&](int index) {
+        char name[vst::kProgramNameSize + 8] = {};
+        plugin.dispatch(vst::effGetProgramNameIndexed, index, -1, name);
+        return std::string(name);
+    };
+    ASSERT_NE(nameOf(0), bank.bank.programs[0].name) << "the start-up programs are the defaults";
+    const gui::CRect strip = layout::kProgramStrip;
+    pointAt((strip.left + strip.right) / 2, (strip.top + strip.bottom) / 2);
+    button(true);
+    button(false);
+    for (int i = 0; i < 10; ++i)
+        idle();
+    // The list's last line, below its sixteen rows.
+    pointAt(410, layout::kProgramListCorner.v + 2 * 4 + 16 * 11 + 6);
+    button(true);
+    button(false);
+    ASSERT_TRUE(heardUntil([&] { return nameOf(0) == bank.bank.programs[0].name; }));
+    for (std::size_t p = 0; p < bank.bank.programs.size(); ++p) {
+        EXPECT_EQ(nameOf(static_cast<int>(p)), bank.bank.programs[p].name.substr(0, 23)) << p;
+    }
+    EXPECT_EQ(plugin.dispatch(vst::effGetProgram), 0);
+    EXPECT_EQ(plugin.get(kVcfCut), bank.bank.programs[0].values[kVcfCut]);
 }
 
 TEST_F(ZilvarWindowTest, HundredOpenCloseCyclesWhileAudioRendersLeaveNothingBehind) {
