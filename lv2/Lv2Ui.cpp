@@ -103,6 +103,9 @@ class Ui {
         auto* ui = effect != nullptr ? static_cast<Ui*>(effect->user) : nullptr;
         if (ui == nullptr) return 0;
         if (opcode == vst::audioMasterAutomate) ui->edited(index, value);
+        // The panel picked a program or loaded the factory sounds into the UI's own plug-in
+        // object: on LV2 the sound follows only the ports, so every port takes the program's value.
+        if (opcode == vst::audioMasterUpdateDisplay) ui->programChanged();
         return 0;
     }
 
@@ -122,6 +125,12 @@ class Ui {
         if (!isValidParamId(index)) return;
         const float port = portValue(static_cast<ParamId>(index), value);
         write_(controller_, portOfParam(index), sizeof(float), 0, &port);
+    }
+    void programChanged() {
+        if (plugin_ == nullptr) return;
+        for (int id = 0; id < kNumParams; ++id) {
+            edited(id, plugin_->getParameter(id));
+        }
     }
     void touch(vst::int32 index, bool grabbed) {
         if (touch_ != nullptr && isValidParamId(index)) {

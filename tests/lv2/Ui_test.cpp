@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/EditorLayout.h"
 #include "editor/Keyboard.h"
 #include "tests/x11/X11Testing.h"
 
@@ -339,6 +340,44 @@ TEST_F(Lv2UiTest, PortChangesAndPlayedNotesShowAsInTheVstEditor) {
                            urids.map(LV2_ATOM__eventTransfer), &note);
     EXPECT_TRUE(bothShowSame(kPanel));
     EXPECT_EQ(grab(lv2Host.display, uiWindow, key), keyBefore);
+}
+
+// The panel's program strip picks a program of the UI's own plug-in object; on LV2 only the
+// ports make the sound, so the host must be told every value of the program picked. The
+// cutoff set through its port first belongs to program 0; program 1 has the default.
+TEST_F(Lv2UiTest, AProgramPickedOnThePanelWritesEveryPort) {
+    ASSERT_NO_FATAL_FAILURE(instantiate());
+    setPort(kVcfCut, 0.9f);
+    for (int i = 0; i < 5; ++i)
+        uiIdle();
+    told.clear();
+    const gui::CRect strip = layout::kProgramStrip;
+    const int y = (strip.top + strip.bottom) / 2;
+    button(strip.right - 3, y, true);
+    button(strip.right - 3, y, false);
+    ASSERT_TRUE(waitFor([&] { return told.size() >= static_cast<std::size_t>(kNumParams); },
+                        [&] { uiIdle(); }));
+    std::vector<float> written(kNumParams, -1.0f);
+    for (const Told& t : told) {
+        ASSERT_EQ(t.kind, Told::kWrite);
+        for (int id = 0; id < kNumParams; ++id)
+            if (t.port == lv2::portOfParam(id)) written[static_cast<std::size_t>(id)] = t.value();
+    }
+    EXPECT_EQ(written[kVcfCut], kParamDefaults[kVcfCut]);
+    EXPECT_EQ(written[kOutput], kParamDefaults[kOutput]);
+    for (int id = 0; id < kNumParams; ++id)
+        EXPECT_GE(written[static_cast<std::size_t>(id)], 0.0f) << "no value for port of " << id;
+
+    // And back: program 0 keeps the cutoff its port gave it.
+    told.clear();
+    button(strip.left + 3, y, true);
+    button(strip.left + 3, y, false);
+    ASSERT_TRUE(waitFor([&] { return told.size() >= static_cast<std::size_t>(kNumParams); },
+                        [&] { uiIdle(); }));
+    bool cutoff = false;
+    for (const Told& t : told)
+        if (t.port == lv2::portOfParam(kVcfCut)) cutoff = t.value() == 0.9f;
+    EXPECT_TRUE(cutoff);
 }
 
 // From the call that opens it to the first complete picture on the screen, beside the VST 2
