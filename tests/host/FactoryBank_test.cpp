@@ -51,7 +51,8 @@ const std::string kMaterial = std::string(ZILVAR_PRESETS) + "/material";
 
 // The rules the bank keeps, checked by zilvar-bankmeasure: it loads the bank into our built
 // plug-in through the ordinary interface, renders the demo and every piece of material with
-// every program and measures them. At 44100 Hz, where the README's table is measured, and 96000.
+// every program and measures them: at 44100 Hz, where the README's table is measured, and at
+// every other rate the plug-in plays.
 class FactoryBankAtRate : public ::testing::TestWithParam<int> {};
 
 TEST_P(FactoryBankAtRate, EveryProgramKeepsTheLevelRulesOnEveryPiece) {
@@ -62,7 +63,7 @@ TEST_P(FactoryBankAtRate, EveryProgramKeepsTheLevelRulesOnEveryPiece) {
     EXPECT_NE(run.out.find("\nall rules kept\n"), std::string::npos) << run.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(PluginRates, FactoryBankAtRate, ::testing::Values(44100, 96000));
+INSTANTIATE_TEST_SUITE_P(PluginRates, FactoryBankAtRate, ::testing::Values(44100, 48000, 96000));
 
 // The measure is shown banks that must fail it: three programs of the factory bank (the second
 // peaks highest of all), then one of them made too loud, one too quiet, one a copy of another under
