@@ -58,7 +58,7 @@ class FactoryBankAtRate : public ::testing::TestWithParam<int> {};
 TEST_P(FactoryBankAtRate, EveryProgramKeepsTheLevelRulesOnEveryPiece) {
     const HostRun run = testing::runProgram(
         ZILVAR_BANKMEASURE,
-        {kPlugin, kBankPath, kMaterial, "--rate", std::to_string(GetParam()), "--jobs", "3"});
+        {kPlugin, kBankPath, kMaterial, "--rate", std::to_string(GetParam()), "--jobs", "2"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("\nall rules kept\n"), std::string::npos) << run.out;
 }
@@ -83,23 +83,30 @@ TEST(FactoryBankMeasure, BanksThatBreakARuleAreRefusedForIt) {
         const char* what;
         std::function<void(Bank&)> change;
         std::string every;  // what each line the measure prints after its summary names
+        std::vector<std::string> pieces;  // the pieces those lines name, each at least once
     };
     const std::string p0 = "0 (" + factory.programs[0].name + ")";
     const std::string p1 = "program 1 (" + factory.programs[21].name + ") peaks at -0.";
     const Case cases[] = {
-        {"as made", [](Bank&) {}, ""},
+        {"as made", [](Bank&) {}, "", {}},
         // +0.9 dB on the program that peaks highest of all, on the sweep at velocity 127.
-        {"one program too loud", [&](Bank& b) { output(b, 1) += 0.02f; }, p1},
+        {"one program too loud", [&](Bank& b) { output(b, 1) += 0.02f; }, p1, {"sweep-127"}},
         // -3.6 dB: more than 3 LU under the others on the bass lines.
-        {"one program too quiet", [&](Bank& b) { output(b, 2) -= 0.05f; }, "loudness from -2"},
+        {"one program too quiet",
+         [&](Bank& b) { output(b, 2) -= 0.05f; },
+         "loudness from -2",
+         {"demo", "fast-line", "legato-line"}},
         {"two programs alike",
          [&](Bank& b) {
              b.programs[2] = b.programs[0];
              b.programs[2].name = "Copy";
          },
-         "programs " + p0 + " and 2 (Copy) measure alike"},
-        {"a pluck that sustains", [&](Bank& b) { b.programs[1].name = "Bass Round Pluck"; },
-         "held note: program 1 (Bass Round Pluck) is only"},
+         "programs " + p0 + " and 2 (Copy) measure alike",
+         {}},
+        {"a pluck that sustains",
+         [&](Bank& b) { b.programs[1].name = "Bass Round Pluck"; },
+         "held note: program 1 (Bass Round Pluck) is only",
+         {}},
     };
     for (const Case& c : cases) {
         Bank bank = three;
@@ -123,6 +130,13 @@ TEST(FactoryBankMeasure, BanksThatBreakARuleAreRefusedForIt) {
         EXPECT_EQ(lines.empty(), kept) << c.what << "\n" << run.out;
         for (const std::string& line : lines) {
             EXPECT_NE(line.find(c.every), std::string::npos) << c.what << ": " << line;
+        }
+        for (const std::string& piece : c.pieces) {
+            EXPECT_TRUE(
+                std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.starts_with(piece + ": "); }))
+                << c.what << ": nothing broken on " << piece << "\n"
+                << run.out;
         }
     }
 }

@@ -89,6 +89,18 @@ TEST(IntegratedLoudness, GatesLeaveOutSilenceAndTheQuietParts) {
     appendSine(half, rate, 10.0, amplitude(-23), amplitude(-23));
     EXPECT_NEAR(integratedLoudness(half, 2, rate), -23.0, 0.1);
 
+    // 100 ms bursts at -23 dBFS a second apart, on the 100 ms grid the blocks start on: each
+    // burst lies whole in exactly four 400 ms blocks, each reading 6.02 dB under the burst; the
+    // silent blocks between fall under the absolute gate. Blocks of another length or step
+    // would hold parts of a burst.
+    std::vector<float> bursts;
+    for (int i = 0; i < 10; ++i) {
+        bursts.resize(bursts.size() + static_cast<std::size_t>(2 * 0.9 * rate), 0.0f);
+        appendSine(bursts, rate, 0.1, amplitude(-23), amplitude(-23));
+    }
+    bursts.resize(bursts.size() + static_cast<std::size_t>(2 * 0.9 * rate), 0.0f);
+    EXPECT_NEAR(integratedLoudness(bursts, 2, rate), -29.02, 0.05);
+
     // A tone at -75 dBFS is under it throughout; so is a render shorter than one block.
     std::vector<float> faint;
     appendSine(faint, rate, 5.0, amplitude(-75), amplitude(-75));
