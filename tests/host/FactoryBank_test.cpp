@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -139,6 +140,63 @@ TEST(FactoryBankMeasure, BanksThatBreakARuleAreRefusedForIt) {
                 << run.out;
         }
     }
+}
+
+// Each program's description: the comment line just above its name in the bank's source.
+std::vector<std::string> descriptions() {
+    std::ifstream in(std::string(ZILVAR_PRESETS) + "/factory-bank.txt");
+    std::vector<std::string> out;
+    std::string previous;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("[")) out.push_back(previous.starts_with("# ") ? previous : "");
+        previous = line;
+    }
+    return out;
+}
+
+// The bank in families, in order, each name opening with its family's word.
+TEST(FactoryBankContents, ProgramsComeInFamiliesInOrder) {
+    const Bank bank = factoryBank();
+    const std::vector<std::string> families = {"Acid ", "Bass ", "Sub ", "Lead ", "Effects "};
+    std::size_t family = 0;
+    for (const BankProgram& p : bank.programs) {
+        while (family < families.size() && !p.name.starts_with(families[family]))
+            ++family;
+        ASSERT_LT(family, families.size()) << p.name << " is out of its family's place";
+    }
+    EXPECT_EQ(family, families.size() - 1) << "every family is there";
+}
+
+// The two effects modes that sum to mono are said to be mono, and sound so; no other program
+// says it.
+TEST(FactoryBankContents, ProgramsInTheMonoModesSaySoAndAreMono) {
+    const Bank bank = factoryBank();
+    const std::vector<std::string> described = descriptions();
+    ASSERT_EQ(described.size(), bank.programs.size());
+    TempDir dir;
+    std::size_t mono = 0;
+    for (std::size_t p = 0; p < bank.programs.size(); ++p) {
+        // Crs/Dly and Flg/Dly, the last two of the nine positions.
+        const double fx = bank.programs[p].values[static_cast<std::size_t>(kFxMode)];
+        const bool monoMode = std::nearbyint(fx * 8) >= 7;
+        EXPECT_EQ(described[p].find("mono") != std::string::npos, monoMode)
+            << bank.programs[p].name << ": " << described[p];
+        if (!monoMode) continue;
+        ++mono;
+        const std::string out = dir.file("mono.wav");
+        const HostRun run = runHost({"render", kPlugin, "--bank", kBankPath, "--program",
+                                     std::to_string(p), "--seconds", "4", "--out", out});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const testing::Wav wav = testing::readWav(out);
+        ASSERT_TRUE(wav.ok && wav.channels == 2);
+        EXPECT_GT(wav.rms(), 0.01);
+        bool same = true;
+        for (std::size_t i = 0; i + 1 < wav.samples.size(); i += 2) {
+            same = same && wav.samples[i] == wav.samples[i + 1];
+        }
+        EXPECT_TRUE(same) << bank.programs[p].name << " has two different channels";
+    }
+    EXPECT_GE(mono, 2u) << "both mono modes are shown";
 }
 
 TEST(FactoryBankInThePlugin, BankCarriesThePluginsIdAndVersion) {
