@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -47,46 +48,27 @@ std::string exactText(float value) {
     return std::string(text, end);
 }
 
-// At each rate the plug-in plays: the levels are set at 44100 Hz, where the README's table is
-// measured, and must hold wherever a host runs it.
+const std::string kMaterial = std::string(ZILVAR_PRESETS) + "/material";
+
+// The rules the bank keeps, checked by zilvar-bankmeasure: it loads the bank into our built
+// plug-in through the ordinary interface, renders the demo and every piece of material with
+// every program and measures them: at 44100 Hz, where the README's table is measured, and at
+// every other rate the plug-in plays.
 class FactoryBankAtRate : public ::testing::TestWithParam<int> {};
 
-TEST_P(FactoryBankAtRate, EveryProgramKeepsTheLevelRulesOnTheDemo) {
-    const std::string rate = std::to_string(GetParam());
-    const Bank bank = factoryBank();
-    ASSERT_EQ(bank.programs.size(), 32u);
-    TempDir dir;
-    std::vector<bankgen::SoundFigures> figures;
-    std::string table;
-    for (std::size_t p = 0; p < bank.programs.size(); ++p) {
-        const std::string out = dir.file("program" + std::to_string(p) + ".wav");
-        // The main job's demo render.
-        const HostRun run =
-            runHost({"render", kPlugin, "--bank", kBankPath, "--program", std::to_string(p),
-                     "--pattern", "demo", "--seconds", "16", "--rate", rate, "--out", out});
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        const testing::Wav wav = testing::readWav(out);
-        ASSERT_TRUE(wav.ok);
-        figures.push_back(bankgen::measureSound(wav.samples, wav.channels, wav.sampleRate));
-        const bankgen::SoundFigures& f = figures.back();
-        char line[128];
-        std::snprintf(line, sizeof(line), "%2zu %-23s peak %6.2f  RMS %6.2f  centroid %5.0f\n", p,
-                      bank.programs[p].name.c_str(), f.peakDb, f.rmsDb, f.centroidHz);
-        table += line;
-    }
-    std::vector<std::string> names;
-    for (const BankProgram& p : bank.programs) {
-        names.push_back(p.name);
-    }
-    EXPECT_EQ(bankgen::brokenLevelRules(figures, names), std::vector<std::string>{});
-    if (HasFailure()) std::fputs(table.c_str(), stderr);
+TEST_P(FactoryBankAtRate, EveryProgramKeepsTheLevelRulesOnEveryPiece) {
+    const HostRun run = testing::runProgram(
+        ZILVAR_BANKMEASURE,
+        {kPlugin, kBankPath, kMaterial, "--rate", std::to_string(GetParam()), "--jobs", "2"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\nall rules kept\n"), std::string::npos) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(PluginRates, FactoryBankAtRate, ::testing::Values(44100, 48000, 96000));
 
-// The level measure is shown banks that must fail it: three programs of the factory bank (the
-// second peaks highest of all, at -1.6 dBFS), then one of them made too loud, one too quiet, one
-// a copy of another under a new name. Each is refused for what is wrong with it and for nothing
+// The measure is shown banks that must fail it: three programs of the factory bank (the second
+// peaks highest of all), then one of them made too loud, one too quiet, one a copy of another under
+// a new name, one a pluck that sustains. Each is refused for what is wrong with it and for nothing
 // else.
 TEST(FactoryBankMeasure, BanksThatBreakARuleAreRefusedForIt) {
     TempDir dir;
@@ -94,52 +76,127 @@ TEST(FactoryBankMeasure, BanksThatBreakARuleAreRefusedForIt) {
     Bank three;
     three.fxId = factory.fxId;
     three.fxVersion = factory.fxVersion;
-    three.programs = {factory.programs[0], factory.programs[4], factory.programs[2]};
+    three.programs = {factory.programs[0], factory.programs[21], factory.programs[3]};
     const auto output = [](Bank& b, std::size_t p) -> float& {
         return b.programs[p].values[static_cast<std::size_t>(kOutput)];
     };
     struct Case {
         const char* what;
         std::function<void(Bank&)> change;
-        std::vector<std::string> broken;  // lines the measure prints after its table
+        std::string every;  // what each line the measure prints after its summary names
+        std::vector<std::string> pieces;  // the pieces those lines name, each at least once
     };
     const std::string p0 = "0 (" + factory.programs[0].name + ")";
+    const std::string p1 = "program 1 (" + factory.programs[21].name + ") peaks at -0.";
     const Case cases[] = {
-        {"as made", [](Bank&) {}, {}},
-        {"one program too loud",
-         [&](Bank& b) { output(b, 1) += 0.01f; },  // +0.7 dB
-         {"program 1 (" + factory.programs[4].name + ") peaks at -0.9"}},
+        {"as made", [](Bank&) {}, "", {}},
+        // +0.9 dB on the program that peaks highest of all, on the sweep at velocity 127.
+        {"one program too loud", [&](Bank& b) { output(b, 1) += 0.02f; }, p1, {"sweep-127"}},
+        // -3.6 dB: more than 3 LU under the others on the bass lines.
         {"one program too quiet",
-         [&](Bank& b) { output(b, 2) -= 0.065f; },
-         {"RMS from -2", "(" + factory.programs[2].name + ") to -18."}},
+         [&](Bank& b) { output(b, 2) -= 0.05f; },
+         "loudness from -2",
+         {"demo", "fast-line", "legato-line"}},
         {"two programs alike",
          [&](Bank& b) {
              b.programs[2] = b.programs[0];
              b.programs[2].name = "Copy";
          },
-         {"programs " + p0 + " and 2 (Copy) measure alike"}},
+         "programs " + p0 + " and 2 (Copy) measure alike",
+         {}},
+        {"a pluck that sustains",
+         [&](Bank& b) { b.programs[1].name = "Bass Round Pluck"; },
+         "held note: program 1 (Bass Round Pluck) is only",
+         {}},
     };
     for (const Case& c : cases) {
         Bank bank = three;
         c.change(bank);
         const std::string path = dir.file("bank.fxb");
         writeBytes(path, encodeBank(bank));
-        const HostRun run = testing::runProgram(ZILVAR_BANKMEASURE, {kPlugin, path});
-        EXPECT_EQ(run.exitCode, c.broken.empty() ? 0 : 1) << c.what << "\n" << run.out;
-        // What follows the summary line: the broken rules, then the verdict.
-        const std::size_t summary = run.out.find("\nhighest peak");
+        const HostRun run = testing::runProgram(ZILVAR_BANKMEASURE, {kPlugin, path, kMaterial});
+        const bool kept = c.every.empty();
+        EXPECT_EQ(run.exitCode, kept ? 0 : 1) << c.what << "\n" << run.out;
+        // What follows the summary lines: the broken rules, then the verdict.
+        const std::size_t summary = run.out.find("\nheld-note: highest true peak");
         ASSERT_NE(summary, std::string::npos) << c.what << "\n" << run.out << run.err;
         std::vector<std::string> lines;
         std::istringstream rest(run.out.substr(run.out.find('\n', summary + 1) + 1));
         for (std::string line; std::getline(rest, line);) {
             lines.push_back(line);
         }
-        ASSERT_EQ(lines.size(), (c.broken.empty() ? 1u : 2u)) << c.what << "\n" << run.out;
-        EXPECT_EQ(lines.back(), c.broken.empty() ? "all rules kept" : "RULES BROKEN") << c.what;
-        for (const std::string& part : c.broken) {
-            EXPECT_NE(lines.front().find(part), std::string::npos) << c.what << "\n" << run.out;
+        ASSERT_FALSE(lines.empty()) << c.what;
+        EXPECT_EQ(lines.back(), kept ? "all rules kept" : "RULES BROKEN") << c.what;
+        lines.pop_back();
+        EXPECT_EQ(lines.empty(), kept) << c.what << "\n" << run.out;
+        for (const std::string& line : lines) {
+            EXPECT_NE(line.find(c.every), std::string::npos) << c.what << ": " << line;
+        }
+        for (const std::string& piece : c.pieces) {
+            EXPECT_TRUE(
+                std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.starts_with(piece + ": "); }))
+                << c.what << ": nothing broken on " << piece << "\n"
+                << run.out;
         }
     }
+}
+
+// Each program's description: the comment line just above its name in the bank's source.
+std::vector<std::string> descriptions() {
+    std::ifstream in(std::string(ZILVAR_PRESETS) + "/factory-bank.txt");
+    std::vector<std::string> out;
+    std::string previous;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("[")) out.push_back(previous.starts_with("# ") ? previous : "");
+        previous = line;
+    }
+    return out;
+}
+
+// The bank in families, in order, each name opening with its family's word.
+TEST(FactoryBankContents, ProgramsComeInFamiliesInOrder) {
+    const Bank bank = factoryBank();
+    const std::vector<std::string> families = {"Acid ", "Bass ", "Sub ", "Lead ", "Effects "};
+    std::size_t family = 0;
+    for (const BankProgram& p : bank.programs) {
+        while (family < families.size() && !p.name.starts_with(families[family]))
+            ++family;
+        ASSERT_LT(family, families.size()) << p.name << " is out of its family's place";
+    }
+    EXPECT_EQ(family, families.size() - 1) << "every family is there";
+}
+
+// The two effects modes that sum to mono are said to be mono, and sound so; no other program
+// says it.
+TEST(FactoryBankContents, ProgramsInTheMonoModesSaySoAndAreMono) {
+    const Bank bank = factoryBank();
+    const std::vector<std::string> described = descriptions();
+    ASSERT_EQ(described.size(), bank.programs.size());
+    TempDir dir;
+    std::size_t mono = 0;
+    for (std::size_t p = 0; p < bank.programs.size(); ++p) {
+        // Crs/Dly and Flg/Dly, the last two of the nine positions.
+        const double fx = bank.programs[p].values[static_cast<std::size_t>(kFxMode)];
+        const bool monoMode = std::nearbyint(fx * 8) >= 7;
+        EXPECT_EQ(described[p].find("mono") != std::string::npos, monoMode)
+            << bank.programs[p].name << ": " << described[p];
+        if (!monoMode) continue;
+        ++mono;
+        const std::string out = dir.file("mono.wav");
+        const HostRun run = runHost({"render", kPlugin, "--bank", kBankPath, "--program",
+                                     std::to_string(p), "--seconds", "4", "--out", out});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const testing::Wav wav = testing::readWav(out);
+        ASSERT_TRUE(wav.ok && wav.channels == 2);
+        EXPECT_GT(wav.rms(), 0.01);
+        bool same = true;
+        for (std::size_t i = 0; i + 1 < wav.samples.size(); i += 2) {
+            same = same && wav.samples[i] == wav.samples[i + 1];
+        }
+        EXPECT_TRUE(same) << bank.programs[p].name << " has two different channels";
+    }
+    EXPECT_GE(mono, 2u) << "both mono modes are shown";
 }
 
 TEST(FactoryBankInThePlugin, BankCarriesThePluginsIdAndVersion) {
@@ -313,7 +370,8 @@ TEST(FactoryBankInThePlugin, ABankOfAnotherVersionLoadsWithANote) {
     }
     const HostRun listed = runHost({"info", kPlugin, "--bank", olderPath});
     EXPECT_NE(listed.out.find("  version       3\n"), std::string::npos) << listed.out;
-    EXPECT_NE(listed.out.find("\"Acid Squelch\""), std::string::npos) << "its programs are loaded";
+    EXPECT_NE(listed.out.find("\"Acid Rubber Slide\""), std::string::npos)
+        << "its programs are loaded";
 }
 
 TEST(FactoryBankInThePlugin, InfoListsABankFileOnItsOwn) {

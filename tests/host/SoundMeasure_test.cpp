@@ -95,46 +95,106 @@ TEST(SoundMeasure, SignalsOfKnownFiguresMeasureAsTheirFormulasSay) {
     EXPECT_EQ(silence.centroidHz, 0.0);
 }
 
-// The rules on the demo, each kept at its limit and broken just past it.
+// The rules, each kept at its limit and broken just past it.
 TEST(LevelRules, EachRuleIsKeptAtItsLimitAndBrokenPastIt) {
-    const SoundFigures a{-3.0, -12.0, 400.0};
-    const SoundFigures b{-4.0, -13.0, 800.0};
+    const LevelFigures a{-3.0, -2.5, -20.0};
+    const LevelFigures b{-4.0, -3.0, -22.0};
     struct Case {
         const char* what;
-        std::vector<SoundFigures> figures;
+        bool bassLine;
+        std::vector<LevelFigures> figures;
         std::vector<std::string> broken;  // the rules' messages, in order
     };
     const Case cases[] = {
-        {"apart in every figure", {a, b}, {}},
-        {"a peak at the limit", {a, {-1.0, -13.0, 800.0}}, {}},
-        {"one program too loud",
-         {a, {-0.99, -13.0, 800.0}},
-         {"program 1 (P1) peaks at -0.99 dBFS, above -1.0"}},
-        {"RMS figures 4 dB apart", {a, b, {-6.0, -16.0, 1600.0}}, {}},
+        {"within every rule", true, {a, b}, {}},
+        {"a true peak at the limit", true, {a, {-1.5, -1.0, -21.0}}, {}},
+        // The sample peak is no rule: the true peak is.
+        {"a true peak past it",
+         true,
+         {a, {-1.5, -0.99, -21.0}},
+         {"fast: program 1 (P1) peaks at -0.99 dBTP, above -1.0"}},
+        {"loudness 3 LU apart", true, {a, b, {-6.0, -6.0, -23.0}}, {}},
         {"one program too quiet",
-         {a, b, {-6.0, -16.01, 1600.0}},
-         {"RMS from -16.01 (P2) to -12.00 dBFS (P0): 4.01 dB apart, more than 4.0"}},
-        {"centroids 3.1 % apart", {a, {-3.2, -12.2, 412.4}}, {}},
-        {"peaks 0.5 dB apart", {a, {-3.5, -12.2, 410.0}}, {}},
-        {"RMS 0.5 dB apart", {a, {-3.2, -12.5, 410.0}}, {}},
-        {"two programs alike",
-         {a, b, {-3.2, -12.2, 411.9}},
-         {"programs 0 (P0) and 2 (P2) measure alike"}},
-        {"alike the other way round",
-         {{-3.2, -12.2, 411.9}, b, a},
-         {"programs 0 (P0) and 2 (P2) measure alike"}},
-        {"everything at once",
-         {a, {-0.5, -12.1, 800.0}, {-6.0, -17.0, 1600.0}, {-3.1, -12.1, 401.0}},
-         {"program 1 (P1) peaks at -0.50 dBFS, above -1.0",
-          "RMS from -17.00 (P2) to -12.00 dBFS (P0): 5.00 dB apart, more than 4.0",
-          "programs 0 (P0) and 3 (P3) measure alike"}},
+         true,
+         {a, b, {-6.0, -6.0, -23.01}},
+         {"fast: loudness from -23.01 (P2) to -20.00 LUFS (P0): 3.01 LU apart, more than 3.0"}},
+        {"loudness apart on a sweep", false, {a, b, {-6.0, -6.0, -30.0}}, {}},
+        {"a peak on a sweep",
+         false,
+         {a, {-1.5, -0.5, -30.0}},
+         {"fast: program 1 (P1) peaks at -0.50 dBTP, above -1.0"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> names;
         for (std::size_t i = 0; i < c.figures.size(); ++i) {
             names.push_back("P" + std::to_string(i));
         }
-        EXPECT_EQ(brokenLevelRules(c.figures, names), c.broken) << c.what;
+        EXPECT_EQ(brokenLevelRules("fast", c.figures, names, c.bassLine), c.broken) << c.what;
+    }
+
+    // No two alike on the demo: centroids within 3 %, peaks and RMS each within 0.5 dB.
+    const SoundFigures x{-3.0, -12.0, 400.0};
+    EXPECT_TRUE(programsAlike({x, {-3.2, -12.2, 412.4}}, {"P0", "P1"}).empty());
+    EXPECT_TRUE(programsAlike({x, {-3.5, -12.2, 410.0}}, {"P0", "P1"}).empty());
+    EXPECT_TRUE(programsAlike({x, {-3.2, -12.5, 410.0}}, {"P0", "P1"}).empty());
+    EXPECT_EQ(programsAlike({{-3.2, -12.2, 411.9}, {-9, -19, 900}, x}, {"P0", "P1", "P2"}),
+              std::vector<std::string>{"programs 0 (P0) and 2 (P2) measure alike"});
+
+    const std::vector<std::string> held = {"Bass Long", "Acid Short Pluck", "Bass Stab"};
+    const auto heldRules = [&](double dc0, double drop1, double drop2) {
+        return brokenHeldNoteRules({{dc0, 0.0, 0.0}, {40.0, drop1, 30.0}, {40.0, drop2, 30.0}},
+                                   held);
+    };
+    EXPECT_TRUE(heldRules(30.0, 20.0, 20.0).empty()) << "each at its limit";
+    EXPECT_EQ(heldRules(29.9, 19.9, 25.0),
+              (std::vector<std::string>{
+                  "held note: program 0 (Bass Long) holds an offset 29.9 dB below its RMS, less "
+                  "than 30",
+                  "held note: program 1 (Acid Short Pluck) is only 19.9 dB down 1 s into the "
+                  "note, less than 20"}));
+    EXPECT_EQ(heldRules(35.0, 25.0, 5.0).size(), 1u) << "a stab, too";
+}
+
+// A held note of known offset and decay: a tone on a constant offset whose level falls by a
+// fixed number of decibels a second.
+TEST(HeldNoteMeasure, OffsetAndDecayMeasureAsBuilt) {
+    const int rate = 44100;
+    struct Case {
+        const char* what;
+        double offset;
+        double dbPerSecond;
+        double hz;
+    };
+    const Case cases[] = {
+        {"steady low note on an offset", 0.01, 0.0, 32.7},
+        {"decaying tone", 0.0, 25.0, 130.8},
+        {"decaying tone on an offset", 0.003, 10.0, 65.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> s;
+        double sumSquares = 0.0;
+        const int frames = 3 * rate;
+        for (int f = 0; f < frames; ++f) {
+            const double t = static_cast<double>(f) / rate;
+            const double x = c.offset + 0.5 * std::pow(10.0, -c.dbPerSecond * t / 20.0) *
+                                            std::sin(2 * kPi * c.hz * t);
+            s.push_back(static_cast<float>(x));
+            s.push_back(static_cast<float>(x));
+            sumSquares += 2 * x * x;
+        }
+        const HeldNoteFigures h = measureHeldNote(s, 2, rate, 3.0);
+        const double rmsDb = db(std::sqrt(sumSquares / (2.0 * frames)));
+        if (c.offset > 0.0) {
+            EXPECT_NEAR(h.dcBelowRmsDb, rmsDb - db(c.offset), 0.2);
+        } else {
+            EXPECT_GT(h.dcBelowRmsDb, 60.0);
+        }
+        // The start is the loudest 50 ms window, centred about 25 ms in; the later windows'
+        // centres lie 25 ms past 1 s and 1.5 s. A 50 ms window holds no whole number of periods
+        // of these low notes, which leaves a few tenths of a decibel of ripple.
+        EXPECT_NEAR(h.dropAt1sDb, c.dbPerSecond * 1.0, 0.4 + 0.03 * c.dbPerSecond);
+        EXPECT_NEAR(h.dropAt1500msDb, c.dbPerSecond * 1.5, 0.4 + 0.03 * c.dbPerSecond);
     }
 }
 
