@@ -29,6 +29,7 @@
 #include "host/Renderer.h"
 #include "host/WavWriter.h"
 #include "plugin/SynthPlugin.h"
+#include "tests/host/MidiBuilder.h"
 
 namespace {
 
@@ -140,47 +141,34 @@ void checkPlan(const zilvar::RenderPlan& plan) {
     }
 }
 
-void putVariableLength(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    std::uint8_t groups[4];
-    int n = 0;
-    do {
-        groups[n++] = value & 0x7F;
-        value >>= 7;
-    } while (value != 0 && n < 4);
-    while (n-- > 0) {
-        out.push_back(static_cast<std::uint8_t>(groups[n] | (n > 0 ? 0x80 : 0)));
-    }
-}
-
 // The events the input chooses as one track's bytes, in running status where it applies.
-std::vector<std::uint8_t> trackOf(FuzzedDataProvider& input, int ticksPerQuarter) {
-    std::vector<std::uint8_t> out;
+zilvar::testing::MidiTrack trackOf(FuzzedDataProvider& input, int ticksPerQuarter) {
+    zilvar::testing::MidiTrack track;
     std::uint8_t running = 0;
     while (input.remaining_bytes() > 0) {
-        putVariableLength(out, input.ConsumeIntegralInRange<std::uint32_t>(0, ticksPerQuarter));
+        const auto delta = input.ConsumeIntegralInRange<std::uint32_t>(0, ticksPerQuarter);
         const auto channel = input.ConsumeIntegralInRange<std::uint8_t>(0, 2);
         const auto data = [&] { return input.ConsumeIntegralInRange<std::uint8_t>(0, 127); };
         const int kind = input.ConsumeIntegralInRange<int>(0, 9);
         if (kind == 9) {
-            const auto micros = input.ConsumeIntegralInRange<std::uint32_t>(100000, 2000000);
-            out.insert(out.end(),
-                       {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(micros >> 16),
-                        static_cast<std::uint8_t>(micros >> 8), static_cast<std::uint8_t>(micros)});
+            track.tempo(delta, input.ConsumeIntegralInRange<std::uint32_t>(100000, 2000000));
             continue;
         }
         // Notes on and off mostly, bass notes mostly, then controllers and the rest.
         static constexpr std::uint8_t kKinds[] = {0x90, 0x90, 0x90, 0x80, 0x80,
                                                   0xB0, 0xC0, 0xD0, 0xE0};
         const std::uint8_t status = static_cast<std::uint8_t>(kKinds[kind] | channel);
-        if (status != running) out.push_back(status);
+        std::vector<std::uint8_t> raw;
+        if (status != running) raw.push_back(status);
         running = status;
         const bool note = kind <= 4;
-        out.push_back(note && input.ConsumeBool()
+        raw.push_back(note && input.ConsumeBool()
                           ? input.ConsumeIntegralInRange<std::uint8_t>(28, 52)
                           : data());
-        if (status < 0xC0 || status >= 0xE0) out.push_back(data());
+        if (status < 0xC0 || status >= 0xE0) raw.push_back(data());
+        track.event(delta, raw);
     }
-    return out;
+    return track;
 }
 
 }  // namespace
@@ -192,29 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int blockSize = input.ConsumeBool() ? input.ConsumeIntegralInRange<int>(1, 4096) : 512;
     const double tail = input.ConsumeFloatingPointInRange<double>(0.0, kMaxTailSeconds);
     const auto ticksPerQuarter = input.ConsumeIntegralInRange<std::uint16_t>(24, 960);
-    const std::vector<std::uint8_t> track = trackOf(input, ticksPerQuarter);
-    std::vector<std::uint8_t> midi = {'M',
-                                      'T',
-                                      'h',
-                                      'd',
-                                      0,
-                                      0,
-                                      0,
-                                      6,
-                                      0,
-                                      0,
-                                      0,
-                                      1,
-                                      static_cast<std::uint8_t>(ticksPerQuarter >> 8),
-                                      static_cast<std::uint8_t>(ticksPerQuarter),
-                                      'M',
-                                      'T',
-                                      'r',
-                                      'k'};
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        midi.push_back(static_cast<std::uint8_t>(track.size() >> shift));
-    }
-    midi.insert(midi.end(), track.begin(), track.end());
+    const std::vector<std::uint8_t> midi =
+        zilvar::testing::midiFile(0, ticksPerQuarter, {trackOf(input, ticksPerQuarter)});
 
     const zilvar::MidiReadResult read = zilvar::parseMidiFile(midi);
     if (!read.ok) std::abort();
