@@ -183,6 +183,13 @@ int main(int argc, char** argv) {
                         static_cast<double>(start) / rate, cheapest[k] * 1e6,
                         programs > 0 ? static_cast<long long>(start / (2 * rate) % programs) : 0LL,
                         static_cast<long long>(start / (3 * rate) % 9));
+            // The events the block plays, since a block's cost usually follows from them.
+            for (const RenderEvent& e : demo.events) {
+                if (e.frame < start || e.frame >= start + kBlock) continue;
+                std::printf("      frame %2lld: %02x %02x %02x\n",
+                            static_cast<long long>(e.frame - start), e.bytes[0], e.bytes[1],
+                            e.bytes[2]);
+            }
         }
     }
     std::sort(cheapest.begin(), cheapest.end());
