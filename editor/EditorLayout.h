@@ -52,6 +52,13 @@ enum BitmapId : std::int32_t {
 };
 inline constexpr int kNumBitmaps = 15;
 
+// The bitmaps are drawn at three densities; a set's ids are the 1x ids plus its offset.
+struct DensitySet {
+    double scale;
+    std::int32_t idOffset;
+};
+inline constexpr DensitySet kDensitySets[] = {{1.0, 0}, {1.5, 100}, {2.0, 200}};
+
 enum class Kind {
     kVerticalSwitch,
     kHorizontalSwitch,
