@@ -58,6 +58,12 @@ struct DensitySet {
     std::int32_t idOffset;
 };
 inline constexpr DensitySet kDensitySets[] = {{1.0, 0}, {1.5, 100}, {2.0, 200}};
+// The frames of each bitmap, in id order: each frame is rounded to whole pixels alike.
+inline constexpr std::int32_t kBitmapFrames[kNumBitmaps] = {2,  2,  2, 2, 11, 9, 3, 3,
+                                                            49, 49, 2, 2, 1,  1, 2};
+// The scales the editor shows at; others are brought into this range.
+inline constexpr double kSmallestScale = 1.0;
+inline constexpr double kLargestScale = 3.0;
 
 enum class Kind {
     kVerticalSwitch,

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -22,6 +24,7 @@
 #include "gui/CMovieButton.h"
 #include "gui/CSplashScreen.h"
 #include "gui/CVerticalSwitch.h"
+#include "gui/WindowClient.h"
 #include "platform/Resources.h"
 #include "plugin/SynthPlugin.h"
 
@@ -96,21 +99,42 @@ std::string trimmed(const char* text) {
     return out;
 }
 
+// The set drawn for a scale: the one of that scale, else the nearest larger (reduced to fit),
+// else the largest.
+const layout::DensitySet& drawnSetFor(double scale) {
+    for (const layout::DensitySet& set : layout::kDensitySets) {
+        if (set.scale >= scale - 1e-9) return set;
+    }
+    return layout::kDensitySets[std::size(layout::kDensitySets) - 1];
+}
+
+std::int32_t scaledSide(std::int32_t logical, double scale) {
+    return static_cast<std::int32_t>(std::lround(logical * scale));
+}
+
 }  // namespace
 
-// The decoded panel and strips: about 2.9 MB of pixels, which would otherwise be decoded and
-// held again by every instance's editor.
+// The decoded panel and strips of one scale: about 2.9 MB of pixels at 1x, four times as much
+// at 2x, which would otherwise be decoded and held again by every instance's editor. Only the
+// set of the scale in use is decoded.
 struct SynthEditor::BitmapSet {
     static constexpr int kDecoders = 3;  // besides the calling thread
     std::array<gui::CBitmap*, layout::kNumBitmaps> bitmaps{};
 
     // The first editor in a process decodes every picture; a few threads share the work, the
     // largest pictures first, so that the first instance does not wait for them one by one.
-    explicit BitmapSet(const BitmapSource& source) {
+    BitmapSet(const BitmapSource& source, double scale) {
+        const layout::DensitySet& drawn = drawnSetFor(scale);
+        const bool exact = std::abs(drawn.scale - scale) < 1e-9;
         std::array<std::span<const unsigned char>, layout::kNumBitmaps> bytes;
+        std::array<gui::CPoint, layout::kNumBitmaps> logical{};
         std::array<int, layout::kNumBitmaps> order{};
         for (int i = 0; i < layout::kNumBitmaps; ++i) {
-            bytes[i] = source(layout::kFirstBitmapId + i);
+            bytes[i] = source(layout::kFirstBitmapId + drawn.idOffset + i);
+            // The 1x picture's header says what size in the editor's pixels the set stands for.
+            logical[i] = drawn.idOffset == 0
+                             ? gui::CBitmap::sizeOf(bytes[i])
+                             : gui::CBitmap::sizeOf(source(layout::kFirstBitmapId + i));
             order[i] = i;
         }
         std::sort(order.begin(), order.end(),
@@ -118,7 +142,18 @@ struct SynthEditor::BitmapSet {
         std::atomic<int> next{0};
         const auto decode = [&] {
             for (int n = next++; n < layout::kNumBitmaps; n = next++) {
-                bitmaps[order[n]] = new gui::CBitmap(bytes[order[n]]);
+                const int i = order[n];
+                auto* picture = new gui::CBitmap(bytes[i]);
+                picture->setLogicalSize(logical[i].h, logical[i].v);
+                if (!exact && picture->isLoaded() && logical[i].h > 0) {
+                    const std::int32_t frames = layout::kBitmapFrames[i];
+                    gui::CBitmap* reduced =
+                        gui::CBitmap::resampled(*picture, scaledSide(logical[i].h, scale),
+                                                scaledSide(logical[i].v / frames, scale), frames);
+                    picture->forget();
+                    picture = reduced;
+                }
+                bitmaps[i] = picture;
             }
         };
         std::array<std::thread, kDecoders> helpers;
@@ -145,16 +180,17 @@ struct SynthEditor::BitmapSet {
 // One set of the library's own pictures for every editor in the process, decoded at the first
 // open and freed with the last editor holding them. Each instance's editor opens on its host's
 // user-interface thread, which need not be the same one for all.
-std::shared_ptr<SynthEditor::BitmapSet> SynthEditor::libraryBitmaps(const ThreadSeam& seam) {
+std::shared_ptr<SynthEditor::BitmapSet> SynthEditor::libraryBitmaps(const ThreadSeam& seam,
+                                                                    double scale) {
     static std::mutex mutex;
-    static std::weak_ptr<BitmapSet> shared;
+    static std::map<double, std::weak_ptr<BitmapSet>> shared;
     const std::lock_guard lock(mutex);
-    std::shared_ptr<BitmapSet> set = shared.lock();
+    std::shared_ptr<BitmapSet> set = shared[scale].lock();
     if (!set) {
         seam(SeamPoint::PicturesMissing);
         // Not make_shared: the pictures must go with the last editor, not with the weak pointer.
-        set.reset(new BitmapSet(libraryBitmap));
-        shared = set;
+        set.reset(new BitmapSet(libraryBitmap, scale));
+        shared[scale] = set;
     }
     return set;
 }
@@ -165,7 +201,9 @@ SynthEditor::SynthEditor(SynthPlugin& owner) : SynthEditor(owner, std::shared_pt
 
 // Pictures from elsewhere may differ from the library's, so they are this editor's alone.
 SynthEditor::SynthEditor(SynthPlugin& owner, const BitmapSource& source)
-    : SynthEditor(owner, std::shared_ptr<BitmapSet>(new BitmapSet(source))) {}
+    : SynthEditor(owner, std::shared_ptr<BitmapSet>(new BitmapSet(source, 1.0))) {
+    ownPictures = true;
+}
 
 SynthEditor::SynthEditor(SynthPlugin& owner, std::shared_ptr<BitmapSet> pictures)
     : AEffGUIEditor(&owner), bitmapSet(std::move(pictures)), plugin(owner) {
@@ -177,7 +215,47 @@ SynthEditor::SynthEditor(SynthPlugin& owner, std::shared_ptr<BitmapSet> pictures
     } else {
         size = gui::CBitmap::sizeOf(libraryBitmap(layout::bmpPanel));
     }
+    logicalSize = size;
     rect = {0, 0, static_cast<vst::int16>(size.v), static_cast<vst::int16>(size.h)};
+}
+
+double SynthEditor::scale() const {
+    double wanted = hostScale;
+    if (!(wanted > 0.0)) {
+        if (desktop < 0.0) desktop = gui::desktopScale();
+        wanted = desktop;
+    }
+    if (!(wanted > 0.0) || ownPictures) wanted = 1.0;
+    return std::clamp(wanted, layout::kSmallestScale, layout::kLargestScale);
+}
+
+bool SynthEditor::getRect(vst::ERect** out) {
+    const double s = scale();
+    rect = {0, 0, static_cast<vst::int16>(scaledSide(logicalSize.v, s)),
+            static_cast<vst::int16>(scaledSide(logicalSize.h, s))};
+    return AEffGUIEditor::getRect(out);
+}
+
+bool SynthEditor::setContentScale(float contentScale) {
+    if (!(contentScale > 0.0f) || !std::isfinite(contentScale)) return false;
+    hostScale = contentScale;
+    // The window follows at the next idle, outside whatever the host is doing now.
+    if (frame != nullptr && scale() != frame->getScale()) rescalePending = true;
+    return true;
+}
+
+// The window again at the scale now in use: the controls are made afresh over that scale's
+// pictures, and the host is asked for the new size.
+void SynthEditor::rescale() {
+    rescalePending = false;
+    void* parent = getSystemWindow();
+    if (frame == nullptr || parent == nullptr || scale() == frame->getScale()) return;
+    close();
+    if (!ownPictures) bitmapSet.reset();
+    open(parent);
+    vst::ERect* r = nullptr;
+    getRect(&r);
+    plugin.sizeWindow(r->right - r->left, r->bottom - r->top);
 }
 
 SynthEditor::~SynthEditor() {
@@ -191,7 +269,7 @@ SynthEditor::~SynthEditor() {
 
 gui::CBitmap* SynthEditor::bitmap(int id) const {
     if (!bitmapSet) {
-        bitmapSet = libraryBitmaps(threadSeam);
+        bitmapSet = libraryBitmaps(threadSeam, scale());
         bitmaps = bitmapSet->bitmaps;
     }
     return bitmaps[static_cast<std::size_t>(id - layout::kFirstBitmapId)];
@@ -211,8 +289,16 @@ bool SynthEditor::open(void* parentWindow) {
     postedParameters.store(0, std::memory_order_relaxed);
     windowOpen.store(true, std::memory_order_release);
 
+    // The pictures of another scale go: only the set in use is held.
+    const double s = scale();
+    if (bitmapSet && !ownPictures && bitmapScale != s) {
+        bitmaps.fill(nullptr);
+        bitmapSet.reset();
+    }
+    bitmapScale = s;
     gui::CBitmap* panel = bitmap(layout::bmpPanel);
-    frame = new gui::CFrame({0, 0, panel->getWidth(), panel->getHeight()}, parentWindow, this);
+    frame = new gui::CFrame({0, 0, panel->getWidth(), panel->getHeight()}, parentWindow, this,
+                            ownPictures ? 1.0 : s);
     if (frame->wasWindowRefused()) {
         close();
         return false;
@@ -375,6 +461,7 @@ void SynthEditor::update() {
 }
 
 void SynthEditor::idle() {
+    if (rescalePending) rescale();
     if (frame != nullptr) followProgram();
     AEffGUIEditor::idle();
 }

@@ -46,6 +46,13 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     // window); with no window system at all the editor runs headless and answers true.
     bool open(void* parentWindow) override;
     void close() override;
+    // The window's size at the scale in use: the host's word, else the desktop's, else 1x.
+    bool getRect(vst::ERect** rect) override;
+    // The host says the scale of the screen the window is on (0x41654373 'AeCs' through
+    // effVendorSpecific): an open window is made again at that scale at the next idle, and the
+    // host asked to resize it. False for a scale that is none.
+    bool setContentScale(float scale) override;
+    double scale() const;
     // Applies what the notifications stored since the last idle.
     void update() override;
     // The strip follows the host's program changes and names as well.
@@ -94,7 +101,8 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
 
   private:
     struct BitmapSet;
-    static std::shared_ptr<BitmapSet> libraryBitmaps(const ThreadSeam& seam);
+    static std::shared_ptr<BitmapSet> libraryBitmaps(const ThreadSeam& seam, double scale);
+    void rescale();
     SynthEditor(SynthPlugin& plugin, std::shared_ptr<BitmapSet> pictures);
 
     void createControl(const layout::Row& row);
@@ -116,6 +124,14 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     // (on the user-interface thread), which is what lets `bitmap` fill them in.
     mutable std::shared_ptr<BitmapSet> bitmapSet;
     mutable std::array<gui::CBitmap*, layout::kNumBitmaps> bitmaps{};
+    // The panel's size in the editor's own pixels.
+    gui::CPoint logicalSize{};
+    // Pictures given at construction are shown at 1x.
+    bool ownPictures = false;
+    double hostScale = 0.0;
+    mutable double desktop = -1.0;  // not asked yet
+    double bitmapScale = 0.0;
+    bool rescalePending = false;
     bool knobLinearMode = false;
     bool knobReadout = false;
     float glideLedValue = 0.0f;

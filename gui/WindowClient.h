@@ -86,4 +86,9 @@ class NativeWindow {
 std::unique_ptr<NativeWindow> createNativeWindow(void* parentWindow, WindowClient& client,
                                                  bool* refused = nullptr);
 
+// The scale the desktop asks of applications, from what its window system says (on X11 the
+// GDK_SCALE variable when set, else the Xft.dpi resource over 96 dpi; on Windows the screen's
+// DPI over 96); 0 when it says nothing or there is no window system to ask.
+double desktopScale();
+
 }  // namespace zilvar::gui

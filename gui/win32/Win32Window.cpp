@@ -312,6 +312,14 @@ void Win32Window::show(HDC dc, PixelRect r) {
 
 }  // namespace
 
+double desktopScale() {
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr) return 0.0;
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi / 96.0 : 0.0;
+}
+
 std::unique_ptr<NativeWindow> createNativeWindow(void* parentWindow, WindowClient& client,
                                                  bool* refused) {
     if (refused != nullptr) *refused = false;
