@@ -30,6 +30,8 @@ inline constexpr std::int32_t kNumTags = 54;
 // the corner of the list of programs it opens, centred below it.
 inline constexpr gui::CRect kProgramStrip{292, 5, 528, 18};
 inline constexpr gui::CPoint kProgramListCorner{238, 24};
+// The zoom's window, on the top strip between the program strip and the subtitle.
+inline constexpr gui::CRect kZoomButton{538, 5, 578, 18};
 
 // Bitmap resource ids; a bitmap's slot in the editor is its id minus kFirstBitmapId.
 enum BitmapId : std::int32_t {

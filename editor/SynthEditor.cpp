@@ -16,6 +16,7 @@
 #include "editor/ReadoutKnob.h"
 #include "editor/StepSelector.h"
 #include "editor/ValueReadout.h"
+#include "editor/ZoomButton.h"
 #include "gui/CBitmap.h"
 #include "gui/CFrame.h"
 #include "gui/CHorizontalSwitch.h"
@@ -26,6 +27,7 @@
 #include "gui/CVerticalSwitch.h"
 #include "gui/WindowClient.h"
 #include "platform/Resources.h"
+#include "platform/Settings.h"
 #include "plugin/SynthPlugin.h"
 
 namespace zilvar {
@@ -219,7 +221,29 @@ SynthEditor::SynthEditor(SynthPlugin& owner, std::shared_ptr<BitmapSet> pictures
     rect = {0, 0, static_cast<vst::int16>(size.v), static_cast<vst::int16>(size.h)};
 }
 
+namespace {
+
+// The zoom in the settings file: 0 (AUTO) for none, or anything that is not one of the choices.
+int zoomSetting() {
+    const std::string text = platform::readSetting("zoom");
+    for (int choice : ZoomButton::kChoices) {
+        if (choice != 0 && text == std::to_string(choice)) return choice;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void SynthEditor::chooseZoom(int percent) {
+    zoomPercent = percent;
+    platform::writeSetting("zoom", percent == 0 ? "auto" : std::to_string(percent));
+    // The window follows at the next idle, outside the press that chose it.
+    rescalePending = true;
+}
+
 double SynthEditor::scale() const {
+    // The user's own choice comes first.
+    if (zoomPercent > 0 && !ownPictures) return zoomPercent / 100.0;
     double wanted = hostScale;
     if (!(wanted > 0.0)) {
         if (desktop < 0.0) desktop = gui::desktopScale();
@@ -230,6 +254,8 @@ double SynthEditor::scale() const {
 }
 
 bool SynthEditor::getRect(vst::ERect** out) {
+    // The settings are read again for each open, which a host precedes with this.
+    if (frame == nullptr) zoomPercent = zoomSetting();
     const double s = scale();
     rect = {0, 0, static_cast<vst::int16>(scaledSide(logicalSize.v, s)),
             static_cast<vst::int16>(scaledSide(logicalSize.h, s))};
@@ -244,18 +270,41 @@ bool SynthEditor::setContentScale(float contentScale) {
     return true;
 }
 
-// The window again at the scale now in use: the controls are made afresh over that scale's
-// pictures, and the host is asked for the new size.
+// The open window at the scale now in use, in place (a host keeps the window it was given):
+// every picture the views hold is swapped for its counterpart of that scale, the frame's buffer
+// grows or shrinks, and the host is asked for the new size.
 void SynthEditor::rescale() {
     rescalePending = false;
-    void* parent = getSystemWindow();
-    if (frame == nullptr || parent == nullptr || scale() == frame->getScale()) return;
-    close();
-    if (!ownPictures) bitmapSet.reset();
-    open(parent);
+    if (frame == nullptr || ownPictures) return;
+    const double s = scale();
+    if (s == frame->getScale()) return;
+    const std::shared_ptr<BitmapSet> previous = bitmapSet;  // held until every view has let go
+    const std::array<gui::CBitmap*, layout::kNumBitmaps> old = bitmaps;
+    bitmapSet = libraryBitmaps(threadSeam, s);
+    bitmaps = bitmapSet->bitmaps;
+    bitmapScale = s;
+    for (const auto& view : frame->getViews()) {
+        auto* c = dynamic_cast<gui::CControl*>(view.get());
+        if (c == nullptr || c->getBackground() == nullptr) continue;
+        for (std::size_t i = 0; i < old.size(); ++i) {
+            if (old[i] == c->getBackground()) {
+                c->setBackground(bitmaps[i]);
+                break;
+            }
+        }
+    }
+    gui::CBitmap* panel = bitmap(layout::bmpPanel);
+    if (programStrip != nullptr) programStrip->setPanel(panel);
+    if (readout != nullptr) readout->setBackground(panel);
+    frame->setBackground(panel);
+    frame->setScale(s);
     vst::ERect* r = nullptr;
     getRect(&r);
-    plugin.sizeWindow(r->right - r->left, r->bottom - r->top);
+    askHostToResize(r->right - r->left, r->bottom - r->top);
+}
+
+void SynthEditor::askHostToResize(int width, int height) {
+    plugin.sizeWindow(width, height);
 }
 
 SynthEditor::~SynthEditor() {
@@ -290,6 +339,7 @@ bool SynthEditor::open(void* parentWindow) {
     windowOpen.store(true, std::memory_order_release);
 
     // The pictures of another scale go: only the set in use is held.
+    zoomPercent = zoomSetting();
     const double s = scale();
     if (bitmapSet && !ownPictures && bitmapScale != s) {
         bitmaps.fill(nullptr);
@@ -322,6 +372,9 @@ bool SynthEditor::open(void* parentWindow) {
         }
     });
     frame->addView(programStrip);
+    zoomButton = new ZoomButton(layout::kZoomButton, zoomPercent,
+                                [this](int percent) { chooseZoom(percent); });
+    frame->addView(zoomButton);
     // Last, so that it is drawn over everything else while open.
     programList = new ProgramList(layout::kProgramListCorner, [this](int picked) {
         if (picked == ProgramList::kLoadFactory) {
@@ -411,6 +464,7 @@ void SynthEditor::close() {
     controls.fill(nullptr);
     programStrip = nullptr;
     programList = nullptr;
+    zoomButton = nullptr;
     keyboard.forget();
     // The knobs draw the readout until they are destroyed, which a close from inside a host
     // callback puts off until the event being handled is done: it goes with them.
@@ -525,6 +579,11 @@ std::string SynthEditor::parameterHint(std::int32_t index) const {
 }
 
 std::string SynthEditor::hintFor(const gui::CView& view, const gui::CPoint& where) const {
+    if (&view == zoomButton) {
+        return zoomPercent == 0
+                   ? "Panel size: as the host and the desktop say (click to change)"
+                   : "Panel size: " + std::to_string(zoomPercent) + "% (click to change)";
+    }
     if (&view == programStrip) {
         switch (programStrip->partAt(where)) {
             case ProgramStrip::Part::kPrevious:

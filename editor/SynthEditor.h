@@ -25,6 +25,7 @@ namespace zilvar {
 
 class ProgramList;
 class ProgramStrip;
+class ZoomButton;
 class SynthPlugin;
 class ValueReadout;
 
@@ -82,6 +83,10 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     // The text of the hint for a view where the pointer rests on it; empty for none.
     std::string hintFor(const gui::CView& view, const gui::CPoint& where) const;
     ProgramStrip* getProgramStrip() const { return programStrip; }
+    ZoomButton* getZoomButton() const { return zoomButton; }
+    // The zoom picked on the panel (0: AUTO), remembered in the user's settings; the window
+    // follows at the next idle.
+    void chooseZoom(int percent);
     ProgramList* getProgramList() const { return programList; }
 
     // The control of a tag while the window is open, else null.
@@ -98,6 +103,8 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     // The keyboard's way into the engine's event queue; a full hand-over drops a note-on, never
     // a note-off.
     virtual void queueNoteEvent(const TimedEvent& event);
+    // The window's new size after a change of scale (audioMasterSizeWindow on VST 2).
+    virtual void askHostToResize(int width, int height);
 
   private:
     struct BitmapSet;
@@ -117,6 +124,8 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     // Owned by the frame; null while the window is closed.
     ProgramStrip* programStrip = nullptr;
     ProgramList* programList = nullptr;
+    ZoomButton* zoomButton = nullptr;
+    int zoomPercent = 0;
     // The plug-in's program stamp when the strip last read the program; none yet after an open.
     std::uint32_t shownProgramStamp = 0;
     bool programShown = false;

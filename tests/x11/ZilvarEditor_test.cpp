@@ -10,7 +10,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -772,8 +775,11 @@ TEST_F(ZilvarScaleTest, AScaleChangeWhileOpenAsksTheHostToResizeAndResizesTheWin
     EXPECT_EQ(rectSize(), (gui::CPoint{766, 299}));
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_EQ(windowSize(), (gui::CPoint{766, 299}));
+    const Window before = editorWindow();
     ASSERT_EQ(plugin.dispatch(vst::effVendorSpecific, kPreS, kAeCs, nullptr, 1.5f), 1);
     idle();
+    // The same window, which the host may hold on to (an LV2 host does), grown in place.
+    EXPECT_EQ(editorWindow(), before);
     const test::EditLog log = plugin.take();
     EXPECT_EQ(log.windowSizes, (std::vector<std::pair<int, int>>{{1149, 449}}));
     EXPECT_EQ(rectSize(), (gui::CPoint{1149, 449}));
@@ -845,6 +851,100 @@ TEST(ZilvarDesktopScale, XftDpiGivesTheScaleWhenTheHostSaysNothing) {
             EXPECT_EQ(rect->right - rect->left, 766);
         }
     }
+}
+
+// A settings folder of the test's own in XDG_CONFIG_HOME, with the settings file's text.
+class SettingsFolder {
+  public:
+    SettingsFolder() {
+        char pattern[] = "/tmp/zilvar-settings.XXXXXX";
+        const char* made = mkdtemp(pattern);
+        folder_ = made != nullptr ? made : "";
+        const char* earlier = std::getenv("XDG_CONFIG_HOME");
+        if (earlier != nullptr) saved_ = earlier;
+        hadOne_ = earlier != nullptr;
+        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+    }
+    ~SettingsFolder() {
+        if (hadOne_) {
+            setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+        } else {
+            unsetenv("XDG_CONFIG_HOME");
+        }
+        std::filesystem::remove_all(folder_);
+    }
+    SettingsFolder(const SettingsFolder&) = delete;
+    SettingsFolder& operator=(const SettingsFolder&) = delete;
+
+    std::filesystem::path file() const { return folder_ / "OrvoZilvar" / "settings.txt"; }
+    void write(const std::string& text) const {
+        std::filesystem::create_directories(file().parent_path());
+        std::ofstream(file(), std::ios::binary) << text;
+    }
+    std::string read() const {
+        std::ifstream in(file(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+  private:
+    std::filesystem::path folder_;
+    std::string saved_;
+    bool hadOne_ = false;
+};
+
+TEST_F(ZilvarScaleTest, TheZoomInTheSettingsFileOverridesTheHostAndDamageMeansTheDefault) {
+    struct Case {
+        std::string text;
+        gui::CPoint size;
+    };
+    const Case cases[] = {
+        {"zoom=200\n", {1532, 598}},
+        {"other=1\r\nzoom=150\r\n", {1149, 449}},
+        {"zoom=auto\n", {766, 299}},
+        {"zoom=175\n", {766, 299}},  // not a choice of the panel's
+        {"zoom=\xff\xfe\x00\x01", {766, 299}},
+        {"zoom=200\n" + std::string(20000, 'z'), {766, 299}},  // far too large to be ours
+    };
+    // The host says 1x; the user's choice comes first.
+    ASSERT_EQ(plugin.dispatch(vst::effVendorSpecific, kPreS, kAeCs, nullptr, 1.0f), 1);
+    for (const Case& c : cases) {
+        const SettingsFolder settings;
+        settings.write(c.text);
+        EXPECT_EQ(rectSize(), c.size) << c.text.substr(0, 20);
+    }
+    {
+        // A folder where the file should be: unreadable, and never fatal.
+        const SettingsFolder settings;
+        std::filesystem::create_directories(settings.file());
+        EXPECT_EQ(rectSize(), (gui::CPoint{766, 299}));
+        ASSERT_NO_FATAL_FAILURE(open());
+        EXPECT_EQ(windowSize(), (gui::CPoint{766, 299}));
+    }
+}
+
+TEST_F(ZilvarScaleTest, TheZoomOnThePanelResizesTheWindowAndIsRememberedForTheNextOpen) {
+    const SettingsFolder settings;
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(windowSize(), (gui::CPoint{766, 299}));
+    const gui::CRect zoom = layout::kZoomButton;
+    int x = 0, y = 0;
+    host.rootPosition(editorWindow(), (zoom.left + zoom.right) / 2, (zoom.top + zoom.bottom) / 2, x,
+                      y);
+    // AUTO, then 100 %, then 150 %.
+    for (int click = 0; click < 2; ++click) {
+        XTestFakeMotionEvent(host.display, -1, x, y, 0);
+        XTestFakeButtonEvent(host.display, Button1, True, 0);
+        XTestFakeButtonEvent(host.display, Button1, False, 0);
+        XSync(host.display, False);
+        idle();
+        idle();
+    }
+    EXPECT_TRUE(waitFor([&] { return windowSize() == gui::CPoint{1149, 449}; }, [&] { idle(); }));
+    EXPECT_EQ(plugin.take().windowSizes, (std::vector<std::pair<int, int>>{{1149, 449}}));
+    EXPECT_EQ(settings.read(), "zoom=150\n");
+    plugin.dispatch(vst::effEditClose);
+    open_ = false;
+    EXPECT_EQ(rectSize(), (gui::CPoint{1149, 449}));
 }
 
 }  // namespace
