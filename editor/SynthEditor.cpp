@@ -244,7 +244,7 @@ void SynthEditor::chooseZoom(int percent) {
 double SynthEditor::scale() const {
     // The user's own choice comes first.
     if (zoomPercent > 0 && !ownPictures) return zoomPercent / 100.0;
-    double wanted = hostScale;
+    double wanted = hostScale > 0.0 ? hostScale : screenScale;
     if (!(wanted > 0.0)) {
         if (desktop < 0.0) desktop = gui::desktopScale();
         wanted = desktop;
@@ -268,6 +268,12 @@ bool SynthEditor::setContentScale(float contentScale) {
     // The window follows at the next idle, outside whatever the host is doing now.
     if (frame != nullptr && scale() != frame->getScale()) rescalePending = true;
     return true;
+}
+
+void SynthEditor::screenScaleChanged(double newScale) {
+    if (!(newScale > 0.0) || !std::isfinite(newScale)) return;
+    screenScale = newScale;
+    if (frame != nullptr && scale() != frame->getScale()) rescalePending = true;
 }
 
 // The open window at the scale now in use, in place (a host keeps the window it was given):
@@ -390,6 +396,8 @@ bool SynthEditor::open(void* parentWindow) {
         [this](const gui::CView& view, const gui::CPoint& where) { return hintFor(view, where); });
     setKnobReadout(knobReadout);
     setKnobLinearMode(knobLinearMode);
+    // The window system may have told the screen's scale while the window was being made.
+    if (!ownPictures && scale() != frame->getScale()) rescalePending = true;
     return true;
 }
 

@@ -53,6 +53,9 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     // effVendorSpecific): an open window is made again at that scale at the next idle, and the
     // host asked to resize it. False for a scale that is none.
     bool setContentScale(float scale) override;
+    // The screen's scale from the window system (on Windows the window's DPI): after the
+    // host's word, before the desktop's.
+    void screenScaleChanged(double scale) override;
     double scale() const;
     // Applies what the notifications stored since the last idle.
     void update() override;
@@ -138,6 +141,7 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     // Pictures given at construction are shown at 1x.
     bool ownPictures = false;
     double hostScale = 0.0;
+    double screenScale = 0.0;
     mutable double desktop = -1.0;  // not asked yet
     double bitmapScale = 0.0;
     bool rescalePending = false;

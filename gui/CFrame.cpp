@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "gui/AEffGUIEditor.h"
 #include "gui/CBitmap.h"
 #include "gui/PixelFont.h"
 
@@ -327,6 +328,10 @@ void CFrame::mouseWheel(int x, int y, float notches, int buttons) {
         wheelMs = now();
     }
     redrawDirty();
+}
+
+void CFrame::screenScaleChanged(double newScale) {
+    if (editor != nullptr) editor->screenScaleChanged(newScale);
 }
 
 void CFrame::mouseExited() {

@@ -84,6 +84,8 @@ class CFrame : public WindowClient {
     void modifiersChanged(int x, int y, int buttons) override;
     void mouseWheel(int x, int y, float notches, int buttons) override;
     void mouseExited() override;
+    // Passed to the editor, which picks the scale.
+    void screenScaleChanged(double scale) override;
     void enterHandler() override { ++handlerDepth; }
     void leaveHandler() override;
     bool isClosing() const override { return closeRequested; }
