@@ -826,6 +826,7 @@ TEST(ZilvarDesktopScale, XftDpiGivesTheScaleWhenTheHostSaysNothing) {
         {"Xft.dpi:\t96\n", {766, 299}},
         {"Xft.dpi:\tlarge\n", {766, 299}},  // damaged: no word
         {"Xft.dpi:\t400\n", {2298, 897}},   // 4.2x is beyond the largest scale, 3x
+        {"Xft.dpi:\t120\n", {958, 374}},    // 1.25x: the 1.5x set reduced
     };
     for (const Case& c : cases) {
         const DesktopResources resources(host.display, c.resources);
@@ -835,7 +836,7 @@ TEST(ZilvarDesktopScale, XftDpiGivesTheScaleWhenTheHostSaysNothing) {
         ASSERT_EQ(plugin.dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
         EXPECT_EQ((gui::CPoint{rect->right - rect->left, rect->bottom - rect->top}), c.size)
             << c.resources;
-        if (c.size.h == 1532) {
+        if (c.size.h == 1532 || c.size.h == 958) {
             // The window too, and the host's word still comes first.
             ASSERT_EQ(plugin.dispatch(vst::effEditOpen, 0, 0, host.handle()), 1);
             plugin.dispatch(vst::effEditIdle);
@@ -843,8 +844,8 @@ TEST(ZilvarDesktopScale, XftDpiGivesTheScaleWhenTheHostSaysNothing) {
             ASSERT_EQ(children.size(), 1u);
             XWindowAttributes a{};
             XGetWindowAttributes(host.display, children[0], &a);
-            EXPECT_EQ(a.width, 1532);
-            EXPECT_EQ(a.height, 598);
+            EXPECT_EQ(a.width, c.size.h);
+            EXPECT_EQ(a.height, c.size.v);
             plugin.dispatch(vst::effEditClose);
             ASSERT_EQ(plugin.dispatch(vst::effVendorSpecific, kPreS, kAeCs, nullptr, 1.0f), 1);
             ASSERT_EQ(plugin.dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
