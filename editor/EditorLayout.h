@@ -30,6 +30,8 @@ inline constexpr std::int32_t kNumTags = 54;
 // the corner of the list of programs it opens, centred below it.
 inline constexpr gui::CRect kProgramStrip{292, 5, 528, 18};
 inline constexpr gui::CPoint kProgramListCorner{238, 24};
+// The zoom's window, on the top strip between the program strip and the subtitle.
+inline constexpr gui::CRect kZoomButton{538, 5, 578, 18};
 
 // Bitmap resource ids; a bitmap's slot in the editor is its id minus kFirstBitmapId.
 enum BitmapId : std::int32_t {
@@ -51,6 +53,19 @@ enum BitmapId : std::int32_t {
     bmpKeyBlack,
 };
 inline constexpr int kNumBitmaps = 15;
+
+// The bitmaps are drawn at three densities; a set's ids are the 1x ids plus its offset.
+struct DensitySet {
+    double scale;
+    std::int32_t idOffset;
+};
+inline constexpr DensitySet kDensitySets[] = {{1.0, 0}, {1.5, 100}, {2.0, 200}};
+// The frames of each bitmap, in id order: each frame is rounded to whole pixels alike.
+inline constexpr std::int32_t kBitmapFrames[kNumBitmaps] = {2,  2,  2, 2, 11, 9, 3, 3,
+                                                            49, 49, 2, 2, 1,  1, 2};
+// The scales the editor shows at; others are brought into this range.
+inline constexpr double kSmallestScale = 1.0;
+inline constexpr double kLargestScale = 3.0;
 
 enum class Kind {
     kVerticalSwitch,

@@ -32,6 +32,10 @@ class ProgramStrip : public gui::CView {
     const std::string& shownText() const { return text; }
     Part partAt(const gui::CPoint& where) const;
     gui::CRect nameRect() const;
+    void setPanel(gui::CBitmap* picture) {
+        panel = picture;
+        setDirty(true);
+    }
 
     void draw(gui::CDrawContext* context) override;
     void mouse(gui::CDrawContext* context, gui::CPoint& where) override;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "editor/ReadoutKnob.h"
 #include "editor/StepSelector.h"
 #include "editor/ValueReadout.h"
+#include "editor/ZoomButton.h"
 #include "gui/CBitmap.h"
 #include "gui/CFrame.h"
 #include "gui/CHorizontalSwitch.h"
@@ -22,7 +25,9 @@
 #include "gui/CMovieButton.h"
 #include "gui/CSplashScreen.h"
 #include "gui/CVerticalSwitch.h"
+#include "gui/WindowClient.h"
 #include "platform/Resources.h"
+#include "platform/Settings.h"
 #include "plugin/SynthPlugin.h"
 
 namespace zilvar {
@@ -96,21 +101,42 @@ std::string trimmed(const char* text) {
     return out;
 }
 
+// The set drawn for a scale: the one of that scale, else the nearest larger (reduced to fit),
+// else the largest.
+const layout::DensitySet& drawnSetFor(double scale) {
+    for (const layout::DensitySet& set : layout::kDensitySets) {
+        if (set.scale >= scale - 1e-9) return set;
+    }
+    return layout::kDensitySets[std::size(layout::kDensitySets) - 1];
+}
+
+std::int32_t scaledSide(std::int32_t logical, double scale) {
+    return static_cast<std::int32_t>(std::lround(logical * scale));
+}
+
 }  // namespace
 
-// The decoded panel and strips: about 2.9 MB of pixels, which would otherwise be decoded and
-// held again by every instance's editor.
+// The decoded panel and strips of one scale: about 2.9 MB of pixels at 1x, four times as much
+// at 2x, which would otherwise be decoded and held again by every instance's editor. Only the
+// set of the scale in use is decoded.
 struct SynthEditor::BitmapSet {
     static constexpr int kDecoders = 3;  // besides the calling thread
     std::array<gui::CBitmap*, layout::kNumBitmaps> bitmaps{};
 
     // The first editor in a process decodes every picture; a few threads share the work, the
     // largest pictures first, so that the first instance does not wait for them one by one.
-    explicit BitmapSet(const BitmapSource& source) {
+    BitmapSet(const BitmapSource& source, double scale) {
+        const layout::DensitySet& drawn = drawnSetFor(scale);
+        const bool exact = std::abs(drawn.scale - scale) < 1e-9;
         std::array<std::span<const unsigned char>, layout::kNumBitmaps> bytes;
+        std::array<gui::CPoint, layout::kNumBitmaps> logical{};
         std::array<int, layout::kNumBitmaps> order{};
         for (int i = 0; i < layout::kNumBitmaps; ++i) {
-            bytes[i] = source(layout::kFirstBitmapId + i);
+            bytes[i] = source(layout::kFirstBitmapId + drawn.idOffset + i);
+            // The 1x picture's header says what size in the editor's pixels the set stands for.
+            logical[i] = drawn.idOffset == 0
+                             ? gui::CBitmap::sizeOf(bytes[i])
+                             : gui::CBitmap::sizeOf(source(layout::kFirstBitmapId + i));
             order[i] = i;
         }
         std::sort(order.begin(), order.end(),
@@ -118,7 +144,18 @@ struct SynthEditor::BitmapSet {
         std::atomic<int> next{0};
         const auto decode = [&] {
             for (int n = next++; n < layout::kNumBitmaps; n = next++) {
-                bitmaps[order[n]] = new gui::CBitmap(bytes[order[n]]);
+                const int i = order[n];
+                auto* picture = new gui::CBitmap(bytes[i]);
+                picture->setLogicalSize(logical[i].h, logical[i].v);
+                if (!exact && picture->isLoaded() && logical[i].h > 0) {
+                    const std::int32_t frames = layout::kBitmapFrames[i];
+                    gui::CBitmap* reduced =
+                        gui::CBitmap::resampled(*picture, scaledSide(logical[i].h, scale),
+                                                scaledSide(logical[i].v / frames, scale), frames);
+                    picture->forget();
+                    picture = reduced;
+                }
+                bitmaps[i] = picture;
             }
         };
         std::array<std::thread, kDecoders> helpers;
@@ -145,16 +182,17 @@ struct SynthEditor::BitmapSet {
 // One set of the library's own pictures for every editor in the process, decoded at the first
 // open and freed with the last editor holding them. Each instance's editor opens on its host's
 // user-interface thread, which need not be the same one for all.
-std::shared_ptr<SynthEditor::BitmapSet> SynthEditor::libraryBitmaps(const ThreadSeam& seam) {
+std::shared_ptr<SynthEditor::BitmapSet> SynthEditor::libraryBitmaps(const ThreadSeam& seam,
+                                                                    double scale) {
     static std::mutex mutex;
-    static std::weak_ptr<BitmapSet> shared;
+    static std::map<double, std::weak_ptr<BitmapSet>> shared;
     const std::lock_guard lock(mutex);
-    std::shared_ptr<BitmapSet> set = shared.lock();
+    std::shared_ptr<BitmapSet> set = shared[scale].lock();
     if (!set) {
         seam(SeamPoint::PicturesMissing);
         // Not make_shared: the pictures must go with the last editor, not with the weak pointer.
-        set.reset(new BitmapSet(libraryBitmap));
-        shared = set;
+        set.reset(new BitmapSet(libraryBitmap, scale));
+        shared[scale] = set;
     }
     return set;
 }
@@ -165,7 +203,9 @@ SynthEditor::SynthEditor(SynthPlugin& owner) : SynthEditor(owner, std::shared_pt
 
 // Pictures from elsewhere may differ from the library's, so they are this editor's alone.
 SynthEditor::SynthEditor(SynthPlugin& owner, const BitmapSource& source)
-    : SynthEditor(owner, std::shared_ptr<BitmapSet>(new BitmapSet(source))) {}
+    : SynthEditor(owner, std::shared_ptr<BitmapSet>(new BitmapSet(source, 1.0))) {
+    ownPictures = true;
+}
 
 SynthEditor::SynthEditor(SynthPlugin& owner, std::shared_ptr<BitmapSet> pictures)
     : AEffGUIEditor(&owner), bitmapSet(std::move(pictures)), plugin(owner) {
@@ -177,7 +217,100 @@ SynthEditor::SynthEditor(SynthPlugin& owner, std::shared_ptr<BitmapSet> pictures
     } else {
         size = gui::CBitmap::sizeOf(libraryBitmap(layout::bmpPanel));
     }
+    logicalSize = size;
     rect = {0, 0, static_cast<vst::int16>(size.v), static_cast<vst::int16>(size.h)};
+}
+
+namespace {
+
+// The zoom in the settings file: 0 (AUTO) for none, or anything that is not one of the choices.
+int zoomSetting() {
+    const std::string text = platform::readSetting("zoom");
+    for (int choice : ZoomButton::kChoices) {
+        if (choice != 0 && text == std::to_string(choice)) return choice;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void SynthEditor::chooseZoom(int percent) {
+    zoomPercent = percent;
+    platform::writeSetting("zoom", percent == 0 ? "auto" : std::to_string(percent));
+    // The window follows at the next idle, outside the press that chose it.
+    rescalePending = true;
+}
+
+double SynthEditor::scale() const {
+    // The user's own choice comes first.
+    if (zoomPercent > 0 && !ownPictures) return zoomPercent / 100.0;
+    double wanted = hostScale > 0.0 ? hostScale : screenScale;
+    if (!(wanted > 0.0)) {
+        if (desktop < 0.0) desktop = gui::desktopScale();
+        wanted = desktop;
+    }
+    if (!(wanted > 0.0) || ownPictures) wanted = 1.0;
+    return std::clamp(wanted, layout::kSmallestScale, layout::kLargestScale);
+}
+
+bool SynthEditor::getRect(vst::ERect** out) {
+    // The settings are read again for each open, which a host precedes with this.
+    if (frame == nullptr) zoomPercent = zoomSetting();
+    const double s = scale();
+    rect = {0, 0, static_cast<vst::int16>(scaledSide(logicalSize.v, s)),
+            static_cast<vst::int16>(scaledSide(logicalSize.h, s))};
+    return AEffGUIEditor::getRect(out);
+}
+
+bool SynthEditor::setContentScale(float contentScale) {
+    if (!(contentScale > 0.0f) || !std::isfinite(contentScale)) return false;
+    hostScale = contentScale;
+    // The window follows at the next idle, outside whatever the host is doing now.
+    if (frame != nullptr && scale() != frame->getScale()) rescalePending = true;
+    return true;
+}
+
+void SynthEditor::screenScaleChanged(double newScale) {
+    if (!(newScale > 0.0) || !std::isfinite(newScale)) return;
+    screenScale = newScale;
+    if (frame != nullptr && scale() != frame->getScale()) rescalePending = true;
+}
+
+// The open window at the scale now in use, in place (a host keeps the window it was given):
+// every picture the views hold is swapped for its counterpart of that scale, the frame's buffer
+// grows or shrinks, and the host is asked for the new size.
+void SynthEditor::rescale() {
+    rescalePending = false;
+    if (frame == nullptr || ownPictures) return;
+    const double s = scale();
+    if (s == frame->getScale()) return;
+    const std::shared_ptr<BitmapSet> previous = bitmapSet;  // held until every view has let go
+    const std::array<gui::CBitmap*, layout::kNumBitmaps> old = bitmaps;
+    bitmapSet = libraryBitmaps(threadSeam, s);
+    bitmaps = bitmapSet->bitmaps;
+    bitmapScale = s;
+    for (const auto& view : frame->getViews()) {
+        auto* c = dynamic_cast<gui::CControl*>(view.get());
+        if (c == nullptr || c->getBackground() == nullptr) continue;
+        for (std::size_t i = 0; i < old.size(); ++i) {
+            if (old[i] == c->getBackground()) {
+                c->setBackground(bitmaps[i]);
+                break;
+            }
+        }
+    }
+    gui::CBitmap* panel = bitmap(layout::bmpPanel);
+    if (programStrip != nullptr) programStrip->setPanel(panel);
+    if (readout != nullptr) readout->setBackground(panel);
+    frame->setBackground(panel);
+    frame->setScale(s);
+    vst::ERect* r = nullptr;
+    getRect(&r);
+    askHostToResize(r->right - r->left, r->bottom - r->top);
+}
+
+void SynthEditor::askHostToResize(int width, int height) {
+    plugin.sizeWindow(width, height);
 }
 
 SynthEditor::~SynthEditor() {
@@ -191,7 +324,7 @@ SynthEditor::~SynthEditor() {
 
 gui::CBitmap* SynthEditor::bitmap(int id) const {
     if (!bitmapSet) {
-        bitmapSet = libraryBitmaps(threadSeam);
+        bitmapSet = libraryBitmaps(threadSeam, scale());
         bitmaps = bitmapSet->bitmaps;
     }
     return bitmaps[static_cast<std::size_t>(id - layout::kFirstBitmapId)];
@@ -211,8 +344,17 @@ bool SynthEditor::open(void* parentWindow) {
     postedParameters.store(0, std::memory_order_relaxed);
     windowOpen.store(true, std::memory_order_release);
 
+    // The pictures of another scale go: only the set in use is held.
+    zoomPercent = zoomSetting();
+    const double s = scale();
+    if (bitmapSet && !ownPictures && bitmapScale != s) {
+        bitmaps.fill(nullptr);
+        bitmapSet.reset();
+    }
+    bitmapScale = s;
     gui::CBitmap* panel = bitmap(layout::bmpPanel);
-    frame = new gui::CFrame({0, 0, panel->getWidth(), panel->getHeight()}, parentWindow, this);
+    frame = new gui::CFrame({0, 0, panel->getWidth(), panel->getHeight()}, parentWindow, this,
+                            ownPictures ? 1.0 : s);
     if (frame->wasWindowRefused()) {
         close();
         return false;
@@ -236,6 +378,9 @@ bool SynthEditor::open(void* parentWindow) {
         }
     });
     frame->addView(programStrip);
+    zoomButton = new ZoomButton(layout::kZoomButton, zoomPercent,
+                                [this](int percent) { chooseZoom(percent); });
+    frame->addView(zoomButton);
     // Last, so that it is drawn over everything else while open.
     programList = new ProgramList(layout::kProgramListCorner, [this](int picked) {
         if (picked == ProgramList::kLoadFactory) {
@@ -251,6 +396,8 @@ bool SynthEditor::open(void* parentWindow) {
         [this](const gui::CView& view, const gui::CPoint& where) { return hintFor(view, where); });
     setKnobReadout(knobReadout);
     setKnobLinearMode(knobLinearMode);
+    // The window system may have told the screen's scale while the window was being made.
+    if (!ownPictures && scale() != frame->getScale()) rescalePending = true;
     return true;
 }
 
@@ -325,6 +472,7 @@ void SynthEditor::close() {
     controls.fill(nullptr);
     programStrip = nullptr;
     programList = nullptr;
+    zoomButton = nullptr;
     keyboard.forget();
     // The knobs draw the readout until they are destroyed, which a close from inside a host
     // callback puts off until the event being handled is done: it goes with them.
@@ -375,6 +523,7 @@ void SynthEditor::update() {
 }
 
 void SynthEditor::idle() {
+    if (rescalePending) rescale();
     if (frame != nullptr) followProgram();
     AEffGUIEditor::idle();
 }
@@ -438,6 +587,11 @@ std::string SynthEditor::parameterHint(std::int32_t index) const {
 }
 
 std::string SynthEditor::hintFor(const gui::CView& view, const gui::CPoint& where) const {
+    if (&view == zoomButton) {
+        return zoomPercent == 0
+                   ? "Panel size: as the host and the desktop say (click to change)"
+                   : "Panel size: " + std::to_string(zoomPercent) + "% (click to change)";
+    }
     if (&view == programStrip) {
         switch (programStrip->partAt(where)) {
             case ProgramStrip::Part::kPrevious:

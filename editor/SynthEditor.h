@@ -25,6 +25,7 @@ namespace zilvar {
 
 class ProgramList;
 class ProgramStrip;
+class ZoomButton;
 class SynthPlugin;
 class ValueReadout;
 
@@ -46,6 +47,16 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     // window); with no window system at all the editor runs headless and answers true.
     bool open(void* parentWindow) override;
     void close() override;
+    // The window's size at the scale in use: the host's word, else the desktop's, else 1x.
+    bool getRect(vst::ERect** rect) override;
+    // The host says the scale of the screen the window is on (0x41654373 'AeCs' through
+    // effVendorSpecific): an open window is made again at that scale at the next idle, and the
+    // host asked to resize it. False for a scale that is none.
+    bool setContentScale(float scale) override;
+    // The screen's scale from the window system (on Windows the window's DPI): after the
+    // host's word, before the desktop's.
+    void screenScaleChanged(double scale) override;
+    double scale() const;
     // Applies what the notifications stored since the last idle.
     void update() override;
     // The strip follows the host's program changes and names as well.
@@ -75,6 +86,10 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     // The text of the hint for a view where the pointer rests on it; empty for none.
     std::string hintFor(const gui::CView& view, const gui::CPoint& where) const;
     ProgramStrip* getProgramStrip() const { return programStrip; }
+    ZoomButton* getZoomButton() const { return zoomButton; }
+    // The zoom picked on the panel (0: AUTO), remembered in the user's settings; the window
+    // follows at the next idle.
+    void chooseZoom(int percent);
     ProgramList* getProgramList() const { return programList; }
 
     // The control of a tag while the window is open, else null.
@@ -91,10 +106,13 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     // The keyboard's way into the engine's event queue; a full hand-over drops a note-on, never
     // a note-off.
     virtual void queueNoteEvent(const TimedEvent& event);
+    // The window's new size after a change of scale (audioMasterSizeWindow on VST 2).
+    virtual void askHostToResize(int width, int height);
 
   private:
     struct BitmapSet;
-    static std::shared_ptr<BitmapSet> libraryBitmaps(const ThreadSeam& seam);
+    static std::shared_ptr<BitmapSet> libraryBitmaps(const ThreadSeam& seam, double scale);
+    void rescale();
     SynthEditor(SynthPlugin& plugin, std::shared_ptr<BitmapSet> pictures);
 
     void createControl(const layout::Row& row);
@@ -109,6 +127,8 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     // Owned by the frame; null while the window is closed.
     ProgramStrip* programStrip = nullptr;
     ProgramList* programList = nullptr;
+    ZoomButton* zoomButton = nullptr;
+    int zoomPercent = 0;
     // The plug-in's program stamp when the strip last read the program; none yet after an open.
     std::uint32_t shownProgramStamp = 0;
     bool programShown = false;
@@ -116,6 +136,15 @@ class SynthEditor : public gui::AEffGUIEditor, public gui::CControlListener {
     // (on the user-interface thread), which is what lets `bitmap` fill them in.
     mutable std::shared_ptr<BitmapSet> bitmapSet;
     mutable std::array<gui::CBitmap*, layout::kNumBitmaps> bitmaps{};
+    // The panel's size in the editor's own pixels.
+    gui::CPoint logicalSize{};
+    // Pictures given at construction are shown at 1x.
+    bool ownPictures = false;
+    double hostScale = 0.0;
+    double screenScale = 0.0;
+    mutable double desktop = -1.0;  // not asked yet
+    double bitmapScale = 0.0;
+    bool rescalePending = false;
     bool knobLinearMode = false;
     bool knobReadout = false;
     float glideLedValue = 0.0f;

@@ -28,6 +28,8 @@ class ValueReadout {
     // The fourth byte of the colour is not compared.
     void setColor(const gui::CColor& newColor);
     void setFontId(std::int32_t newFontId);
+    // The panel at the editor's new scale.
+    void setBackground(gui::CBitmap* panel) { background = panel; }
 
     // Draws the box if anything changed since it was last drawn.
     void draw(gui::CDrawContext* context);

@@ -25,6 +25,9 @@ class AEffGUIEditor : public AEffEditor {
     // window's input.
     void idle() override;
 
+    // The window system's scale for the screen the window is on (see WindowClient); the editor
+    // may follow it.
+    virtual void screenScaleChanged(double /*scale*/) {}
     // Work requested by postUpdate, done by the next idle on the user-interface thread.
     virtual void update() {}
     void postUpdate() { updateRequested.store(true, std::memory_order_release); }

@@ -1,5 +1,8 @@
 #include "gui/CBitmap.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "gui/CDrawContext.h"
 #include "platform/Resources.h"
 
@@ -113,6 +116,55 @@ void CBitmap::decode(std::span<const unsigned char> b) {
     }
     width = w;
     height = h;
+    logicalWidth = w;
+    logicalHeight = h;
+}
+
+CBitmap* CBitmap::resampled(const CBitmap& source, std::int32_t w, std::int32_t frameHeight,
+                            std::int32_t frames) {
+    auto* out = new CBitmap();
+    if (!source.isLoaded() || w <= 0 || frameHeight <= 0 || frames <= 0 ||
+        source.height % frames != 0) {
+        return out;
+    }
+    // Frame by frame, so that no frame takes in its neighbour's edge. Each new pixel spans
+    // [x * sx, (x + 1) * sx) of the source across, likewise down.
+    const std::int32_t sourceFrame = source.height / frames;
+    const std::int32_t h = frameHeight * frames;
+    const double sx = static_cast<double>(source.width) / w;
+    const double sy = static_cast<double>(sourceFrame) / frameHeight;
+    out->pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::int32_t frame = y / frameHeight;
+        const double y0 = (y % frameHeight) * sy, y1 = (y % frameHeight + 1) * sy;
+        for (std::int32_t x = 0; x < w; ++x) {
+            const double x0 = x * sx, x1 = (x + 1) * sx;
+            double r = 0, g = 0, b = 0, total = 0;
+            for (auto j = static_cast<std::int32_t>(y0); j < sourceFrame && j < y1; ++j) {
+                const double wy = std::min<double>(j + 1, y1) - std::max<double>(j, y0);
+                for (auto i = static_cast<std::int32_t>(x0); i < source.width && i < x1; ++i) {
+                    const double weight =
+                        wy * (std::min<double>(i + 1, x1) - std::max<double>(i, x0));
+                    const std::uint32_t p = source.pixel(i, frame * sourceFrame + j);
+                    r += weight * ((p >> 16) & 0xFF);
+                    g += weight * ((p >> 8) & 0xFF);
+                    b += weight * (p & 0xFF);
+                    total += weight;
+                }
+            }
+            const auto channel = [total](double v) {
+                return static_cast<std::uint32_t>(std::lround(total > 0 ? v / total : 0.0));
+            };
+            out->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                        static_cast<std::size_t>(x)] =
+                (channel(r) << 16) | (channel(g) << 8) | channel(b);
+        }
+    }
+    out->width = w;
+    out->height = h;
+    out->logicalWidth = source.logicalWidth;
+    out->logicalHeight = source.logicalHeight;
+    return out;
 }
 
 void CBitmap::draw(CDrawContext* context, const CRect& dest, const CPoint& offset) const {

@@ -38,10 +38,30 @@ class CBitmap {
         if (references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
 
-    std::int32_t getWidth() const { return width; }
-    std::int32_t getHeight() const { return height; }
+    // The size in the editor's own (1x) pixels, which controls lay their frames out in.
+    std::int32_t getWidth() const { return logicalWidth; }
+    std::int32_t getHeight() const { return logicalHeight; }
+    // The size in the picture's own pixels: more than the above for a set drawn at a higher
+    // density.
+    std::int32_t getPixelWidth() const { return width; }
+    std::int32_t getPixelHeight() const { return height; }
+    // Says which size in the editor's pixels the picture stands for (its size unless told).
+    void setLogicalSize(std::int32_t w, std::int32_t h) {
+        if (w > 0 && h > 0) {
+            logicalWidth = w;
+            logicalHeight = h;
+        }
+    }
+    double densityX() const { return logicalWidth > 0 ? double(width) / logicalWidth : 1.0; }
+    double densityY() const { return logicalHeight > 0 ? double(height) / logicalHeight : 1.0; }
     bool isLoaded() const { return width > 0; }
-    // 0x00RRGGBB; the caller keeps x, y inside the picture.
+    // A new picture made from source (a strip of `frames` frames) by an area filter, w pixels
+    // wide with frames of frameHeight: each new pixel the mean of the source pixels it covers,
+    // in proportion to how much of each. It stands for the same size in the editor's pixels.
+    // For densities between the drawn sets; empty when source is, or does not split in frames.
+    static CBitmap* resampled(const CBitmap& source, std::int32_t w, std::int32_t frameHeight,
+                              std::int32_t frames);
+    // 0x00RRGGBB, in the picture's own pixels; the caller keeps x, y inside the picture.
     std::uint32_t pixel(std::int32_t x, std::int32_t y) const {
         return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                       static_cast<std::size_t>(x)];
@@ -59,8 +79,11 @@ class CBitmap {
     void decode(std::span<const unsigned char> bytes);
 
     std::atomic<int> references{1};
+    CBitmap() = default;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    std::int32_t logicalWidth = 0;
+    std::int32_t logicalHeight = 0;
     std::vector<std::uint32_t> pixels;
 };
 

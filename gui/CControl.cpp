@@ -14,6 +14,13 @@ CControl::~CControl() {
     if (background != nullptr) background->forget();
 }
 
+void CControl::setBackground(CBitmap* bitmap) {
+    if (bitmap != nullptr) bitmap->remember();
+    if (background != nullptr) background->forget();
+    background = bitmap;
+    setDirty(true);
+}
+
 void CControl::bounceValue() {
     if (value > vmax) value = vmax;
     if (value < vmin) value = vmin;

@@ -32,6 +32,9 @@ class CControl : public CView {
     std::int32_t getTag() const { return tag; }
     CControlListener* getListener() const { return listener; }
     CBitmap* getBackground() const { return background; }
+    // The same picture at another density (the editor's scale changed): held in place of the
+    // old one, which is let go.
+    void setBackground(CBitmap* bitmap);
 
     // The user's edit begins and ends (the listener is told); a second begin before the end,
     // or an end without a begin, does nothing, so that every begin has exactly one end.

@@ -1,6 +1,7 @@
 #include "gui/CDrawContext.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <string_view>
@@ -23,13 +24,41 @@ CRect CDrawContext::clipped(const CRect& rect) const {
     return rect.intersected({0, 0, bufferWidth, bufferHeight});
 }
 
+void CDrawContext::setScale(double s) {
+    scale = s > 0.0 ? s : 1.0;
+}
+
+void CDrawContext::rebind(std::uint32_t* buffer, std::int32_t width, std::int32_t height) {
+    pixels = buffer;
+    bufferWidth = width;
+    bufferHeight = height;
+    changed = {};
+}
+
+std::int32_t CDrawContext::device(std::int32_t v) const {
+    if (scale == 1.0) return v;
+    return static_cast<std::int32_t>(std::lround(v * scale));
+}
+
+CRect CDrawContext::toDevice(const CRect& rect) const {
+    return {device(rect.left), device(rect.top), device(rect.right), device(rect.bottom)};
+}
+
 void CDrawContext::plot(std::int32_t x, std::int32_t y, std::uint32_t rgb) {
+    if (scale != 1.0) {
+        fillDevice(toDevice({x, y, x + 1, y + 1}), rgb);
+        return;
+    }
     if (x < 0 || y < 0 || x >= bufferWidth || y >= bufferHeight) return;
     pixels[static_cast<std::size_t>(y) * bufferWidth + x] = rgb;
     changed = changed.united({x, y, x + 1, y + 1});
 }
 
 void CDrawContext::fillSolid(const CRect& rect, std::uint32_t rgb) {
+    fillDevice(toDevice(rect), rgb);
+}
+
+void CDrawContext::fillDevice(const CRect& rect, std::uint32_t rgb) {
     const CRect area = clipped(rect);
     if (area.isEmpty()) return;
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
@@ -76,12 +105,30 @@ void CDrawContext::drawString(const char* text, const CRect& rect) {
     const CRect clip = clipped(rect);
     if (clip.isEmpty()) return;
     const std::int32_t top = rect.top + (rect.height() - kFontHeight) / 2;
-    drawPixelText(pixels, bufferWidth, clip.toPixelRect(), rect.left + 1, top,
-                  std::string_view(text), fontColor.rgb());
-    changed = changed.united(clip);
+    if (scale == 1.0) {
+        drawPixelText(pixels, bufferWidth, clip.toPixelRect(), rect.left + 1, top,
+                      std::string_view(text), fontColor.rgb());
+        changed = changed.united(clip);
+        return;
+    }
+    // Laid out in the editor's pixels, then drawn at the buffer's density.
+    const CRect deviceClip = clipped(toDevice(rect));
+    if (deviceClip.isEmpty()) return;
+    drawScaledPixelText(pixels, bufferWidth, deviceClip.toPixelRect(), scale, rect.left + 1, top,
+                        std::string_view(text), fontColor.rgb());
+    changed = changed.united(deviceClip);
 }
 
-void CDrawContext::copyBitmap(const CBitmap& bitmap, const CRect& dest, const CPoint& offset) {
+void CDrawContext::copyBitmap(const CBitmap& bitmap, const CRect& logicalDest,
+                              const CPoint& logicalOffset) {
+    // The offset in the bitmap's own pixels: a strip's frame k starts at k times its frame's
+    // height in whole pixels, which its density carries exactly.
+    const CRect dest = toDevice(logicalDest);
+    const CPoint offset =
+        bitmap.densityX() == 1.0 && bitmap.densityY() == 1.0
+            ? logicalOffset
+            : CPoint{static_cast<std::int32_t>(std::llround(logicalOffset.h * bitmap.densityX())),
+                     static_cast<std::int32_t>(std::llround(logicalOffset.v * bitmap.densityY()))};
     // In 64 bits: a strip's offset can lie far from the window (a frame number times the frame
     // height), and the source rectangle moved to window coordinates must not wrap round.
     const std::int64_t sourceLeft = std::int64_t{dest.left} - offset.h;
@@ -89,8 +136,10 @@ void CDrawContext::copyBitmap(const CBitmap& bitmap, const CRect& dest, const CP
     const CRect area = clipped(dest);
     const std::int64_t left = std::max<std::int64_t>(area.left, sourceLeft);
     const std::int64_t top = std::max<std::int64_t>(area.top, sourceTop);
-    const std::int64_t right = std::min<std::int64_t>(area.right, sourceLeft + bitmap.getWidth());
-    const std::int64_t bottom = std::min<std::int64_t>(area.bottom, sourceTop + bitmap.getHeight());
+    const std::int64_t right =
+        std::min<std::int64_t>(area.right, sourceLeft + bitmap.getPixelWidth());
+    const std::int64_t bottom =
+        std::min<std::int64_t>(area.bottom, sourceTop + bitmap.getPixelHeight());
     if (right <= left || bottom <= top) return;
     // Within the window from here on, so the window's own 32-bit coordinates hold it.
     const CRect copied{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),

@@ -27,8 +27,20 @@ class CDrawContext {
   public:
     CDrawContext(std::uint32_t* pixels, std::int32_t width, std::int32_t height);
 
+    // The buffer's size in its own pixels.
     std::int32_t getWidth() const { return bufferWidth; }
     std::int32_t getHeight() const { return bufferHeight; }
+
+    // Every coordinate the views give is in the editor's own (1x) pixels; the buffer holds
+    // scale of its pixels for each of them, so that the views draw alike at any density.
+    // Bitmaps are drawn at their own density (CBitmap::setLogicalSize), which the editor picks
+    // to match.
+    void setScale(double scale);
+    double getScale() const { return scale; }
+    // The same context over another buffer (the frame's, after a change of scale).
+    void rebind(std::uint32_t* pixels, std::int32_t width, std::int32_t height);
+    // A rectangle of the editor's pixels in the buffer's.
+    CRect toDevice(const CRect& rect) const;
 
     void setFillColor(const CColor& color) { fillColor = color; }
     void setFrameColor(const CColor& color) { frameColor = color; }
@@ -56,12 +68,15 @@ class CDrawContext {
         mouseButtons = buttons;
     }
 
-    // The part of the buffer written since the last call; empty when nothing was.
+    // The part of the buffer written since the last call, in the buffer's pixels; empty when
+    // nothing was.
     CRect takeChangedRect();
 
   private:
     CRect clipped(const CRect& rect) const;
     void plot(std::int32_t x, std::int32_t y, std::uint32_t rgb);
+    std::int32_t device(std::int32_t v) const;
+    void fillDevice(const CRect& rect, std::uint32_t rgb);
 
     std::uint32_t* pixels;
     std::int32_t bufferWidth;
@@ -74,6 +89,7 @@ class CDrawContext {
     CPoint mouseLocation{};
     std::int32_t mouseButtons = 0;
     CRect changed{};
+    double scale = 1.0;
 };
 
 }  // namespace zilvar::gui

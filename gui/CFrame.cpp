@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
+#include "gui/AEffGUIEditor.h"
 #include "gui/CBitmap.h"
 #include "gui/PixelFont.h"
 
@@ -35,14 +37,22 @@ std::size_t pixelCount(const CRect& size) {
            static_cast<std::size_t>(std::max(size.height(), 0));
 }
 
+std::int32_t deviceSide(std::int32_t logical, double scale) {
+    return static_cast<std::int32_t>(std::lround(logical * scale));
+}
+
 }  // namespace
 
-CFrame::CFrame(const CRect& frameSize, void* parentWindow, AEffGUIEditor* owner)
+CFrame::CFrame(const CRect& frameSize, void* parentWindow, AEffGUIEditor* owner, double frameScale)
     : size{0, 0, std::max(frameSize.width(), 0), std::max(frameSize.height(), 0)},
+      scale(frameScale > 0.0 ? frameScale : 1.0),
+      deviceWidth(deviceSide(size.width(), scale)),
+      deviceHeight(deviceSide(size.height(), scale)),
       editor(owner),
-      buffer(pixelCount(frameSize), 0),
-      context(buffer.data(), size.width(), size.height()),
+      buffer(pixelCount({0, 0, deviceWidth, deviceHeight}), 0),
+      context(buffer.data(), deviceWidth, deviceHeight),
       now(&steadyMs) {
+    context.setScale(scale);
     // The window goes last: from its first event on it reads the frame.
     if (parentWindow != nullptr) window = createNativeWindow(parentWindow, *this, &windowRefused);
 }
@@ -74,6 +84,28 @@ void CFrame::leaveHandler() {
     --handlerDepth;
     // The destructor's own end of a gesture passes through here too: it must not delete again.
     if (handlerDepth == 0 && closeRequested && !destroying) delete this;
+}
+
+void CFrame::setScale(double newScale) {
+    if (newScale <= 0.0 || newScale == scale) return;
+    // A gesture in progress ends here: its positions were in the old pixels.
+    endGesture();
+    forgetHover();
+    scale = newScale;
+    deviceWidth = deviceSide(size.width(), scale);
+    deviceHeight = deviceSide(size.height(), scale);
+    buffer.assign(pixelCount({0, 0, deviceWidth, deviceHeight}), 0);
+    context.rebind(buffer.data(), deviceWidth, deviceHeight);
+    context.setScale(scale);
+    for (const auto& view : views)
+        view->setDirty(true);
+    wholeWindowDirty = true;
+}
+
+CPoint CFrame::logical(int x, int y) const {
+    if (scale == 1.0) return {x, y};
+    return {static_cast<std::int32_t>(std::floor(x / scale)),
+            static_cast<std::int32_t>(std::floor(y / scale))};
 }
 
 void CFrame::setBackground(CBitmap* bitmap) {
@@ -238,7 +270,7 @@ bool CFrame::isSecondClick(const CView* target, const CPoint& where, int buttons
 void CFrame::mouseDown(int x, int y, int buttons) {
     const HandlerScope scope(*this);
     if (!takesInput()) return;
-    CPoint where{x, y};
+    CPoint where = logical(x, y);
     forgetHover();
     // A press while a gesture runs (a second button) belongs to that gesture.
     if (mouseView != nullptr) {
@@ -258,7 +290,7 @@ void CFrame::mouseDown(int x, int y, int buttons) {
 void CFrame::mouseMoved(int x, int y, int buttons) {
     const HandlerScope scope(*this);
     if (!takesInput()) return;
-    CPoint where{x, y};
+    CPoint where = logical(x, y);
     context.setMouseState(where, buttons);
     if (mouseView != nullptr) {
         mouseView->mouseMoved(&context, where);
@@ -276,7 +308,7 @@ void CFrame::mouseMoved(int x, int y, int buttons) {
 void CFrame::modifiersChanged(int x, int y, int buttons) {
     const HandlerScope scope(*this);
     if (!takesInput()) return;
-    CPoint where{x, y};
+    CPoint where = logical(x, y);
     context.setMouseState(where, buttons);
     if (mouseView != nullptr) mouseView->modifiersChanged(&context, where);
     if ((buttons & kAnyMouseButton) == 0) mouseView = nullptr;
@@ -286,7 +318,7 @@ void CFrame::modifiersChanged(int x, int y, int buttons) {
 void CFrame::mouseWheel(int x, int y, float notches, int buttons) {
     const HandlerScope scope(*this);
     if (!takesInput() || mouseView != nullptr) return;  // a drag has the controls
-    CPoint where{x, y};
+    CPoint where = logical(x, y);
     forgetHover();
     context.setMouseState(where, buttons);
     CView* view = viewAt(where);
@@ -296,6 +328,10 @@ void CFrame::mouseWheel(int x, int y, float notches, int buttons) {
         wheelMs = now();
     }
     redrawDirty();
+}
+
+void CFrame::screenScaleChanged(double newScale) {
+    if (editor != nullptr) editor->screenScaleChanged(newScale);
 }
 
 void CFrame::mouseExited() {
@@ -310,13 +346,14 @@ void CFrame::endGesture() {
     CPoint where;
     context.getMouseLocation(where);
     // The modifiers stay as they were: only the buttons go.
-    mouseUp(where.h, where.v, context.getMouseButtons() & ~kAnyMouseButton);
+    mouseUp(deviceSide(where.h, scale), deviceSide(where.v, scale),
+            context.getMouseButtons() & ~kAnyMouseButton);
 }
 
 void CFrame::mouseUp(int x, int y, int buttons) {
     const HandlerScope scope(*this);
     if (!takesInput()) return;
-    CPoint where{x, y};
+    CPoint where = logical(x, y);
     context.setMouseState(where, buttons);
     if (mouseView != nullptr) mouseView->mouseUp(&context, where);
     if ((buttons & kAnyMouseButton) == 0) mouseView = nullptr;

@@ -38,7 +38,9 @@ class CFrame : public WindowClient {
     // The hint of a view where the pointer rests on it; empty for none.
     using HintSource = std::function<std::string(const CView& view, const CPoint& where)>;
 
-    CFrame(const CRect& size, void* parentWindow, AEffGUIEditor* editor);
+    // size in the editor's own (1x) pixels; the window and its buffer have scale times as many
+    // on each side, and the mouse's positions are turned back into the editor's pixels.
+    CFrame(const CRect& size, void* parentWindow, AEffGUIEditor* editor, double scale = 1.0);
     ~CFrame() override;
     CFrame(const CFrame&) = delete;
     CFrame& operator=(const CFrame&) = delete;
@@ -63,9 +65,16 @@ class CFrame : public WindowClient {
     // Draws every view that is dirty (all of the window after invalidateAll).
     void redrawDirty();
 
-    // WindowClient
-    int width() const override { return size.width(); }
-    int height() const override { return size.height(); }
+    // A new density for the same views: the buffer (and the window, at its next pump) grows or
+    // shrinks to it and everything is drawn again. The editor gives its views bitmaps of that
+    // density first.
+    void setScale(double scale);
+    double getScale() const { return scale; }
+    const CRect& getLogicalSize() const { return size; }
+
+    // WindowClient: in the window's own pixels.
+    int width() const override { return deviceWidth; }
+    int height() const override { return deviceHeight; }
     const std::uint32_t* pixels() const override { return buffer.data(); }
     PixelRect takeDirtyRect() override;
     void invalidateAll() override { wholeWindowDirty = true; }
@@ -75,6 +84,8 @@ class CFrame : public WindowClient {
     void modifiersChanged(int x, int y, int buttons) override;
     void mouseWheel(int x, int y, float notches, int buttons) override;
     void mouseExited() override;
+    // Passed to the editor, which picks the scale.
+    void screenScaleChanged(double scale) override;
     void enterHandler() override { ++handlerDepth; }
     void leaveHandler() override;
     bool isClosing() const override { return closeRequested; }
@@ -122,7 +133,12 @@ class CFrame : public WindowClient {
     // left presses close in time and place.
     bool isSecondClick(const CView* target, const CPoint& where, int buttons);
 
+    // The window's pixel at x, y in the editor's pixels.
+    CPoint logical(int x, int y) const;
+
     CRect size;
+    double scale = 1.0;
+    int deviceWidth = 0, deviceHeight = 0;
     AEffGUIEditor* editor;
     std::vector<std::uint32_t> buffer;
     CDrawContext context;

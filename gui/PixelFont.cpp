@@ -1,7 +1,10 @@
 #include "gui/PixelFont.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace zilvar::gui {
 
@@ -189,6 +192,84 @@ void drawPixelText(std::uint32_t* pixels, int stride, const PixelRect& clip, int
             }
         }
         x += glyph.width + 1;
+    }
+}
+
+}  // namespace zilvar::gui
+
+namespace zilvar::gui {
+
+void drawScaledPixelText(std::uint32_t* pixels, int stride, const PixelRect& clip, double scale,
+                         int x, int top, std::string_view text, std::uint32_t rgb) {
+    if (clip.empty() || text.empty() || scale <= 0.0) return;
+    // The 1x drawing, one pixel of margin round it, is the shape: each of its pixels a round
+    // dot joined to its set neighbours by strokes a little narrower than a pixel.
+    const int maskWidth = pixelTextWidth(text) + 2, maskHeight = kPixelFontHeight + 2;
+    std::vector<std::uint32_t> mask(static_cast<std::size_t>(maskWidth) * maskHeight, 0);
+    drawPixelText(mask.data(), maskWidth, {0, 0, maskWidth, maskHeight}, 1, 1, text, 1);
+    const int left = x - 1, maskTop = top - 1;
+    const auto on = [&](int i, int j) {
+        return i >= 0 && j >= 0 && i < maskWidth && j < maskHeight &&
+               mask[static_cast<std::size_t>(j) * maskWidth + i] != 0;
+    };
+    constexpr double kRadius = 0.4;
+    constexpr int kSub = 4;
+    // A quarter pixel up and left, as the panel's own text: one side of a stroke stays sharp.
+    const double shift = 0.25 / scale;
+    const int px0 = std::max(clip.left, static_cast<int>(std::floor(left * scale)));
+    const int py0 = std::max(clip.top, static_cast<int>(std::floor(maskTop * scale)));
+    const int px1 = std::min(clip.right, static_cast<int>(std::ceil((left + maskWidth) * scale)));
+    const int py1 =
+        std::min(clip.bottom, static_cast<int>(std::ceil((maskTop + maskHeight) * scale)));
+    const double inkR = (rgb >> 16) & 0xFF, inkG = (rgb >> 8) & 0xFF, inkB = rgb & 0xFF;
+    for (int py = py0; py < py1; ++py) {
+        for (int px = px0; px < px1; ++px) {
+            const int cx = static_cast<int>(std::floor((px + 0.5) / scale)) - left;
+            const int cy = static_cast<int>(std::floor((py + 0.5) / scale)) - maskTop;
+            bool near = false;
+            for (int j = cy - 1; j <= cy + 1 && !near; ++j) {
+                for (int i = cx - 1; i <= cx + 1 && !near; ++i)
+                    near = on(i, j);
+            }
+            if (!near) continue;
+            double covered = 0.0;
+            for (int sy = 0; sy < kSub; ++sy) {
+                const double fy = (py + (sy + 0.5) / kSub) / scale - maskTop + shift;
+                for (int sx = 0; sx < kSub; ++sx) {
+                    const double fx = (px + (sx + 0.5) / kSub) / scale - left + shift;
+                    double distance = 1e9;
+                    for (int j = cy - 1; j <= cy + 1; ++j) {
+                        for (int i = cx - 1; i <= cx + 1; ++i) {
+                            if (!on(i, j)) continue;
+                            const double ax = i + 0.5, ay = j + 0.5;
+                            distance = std::min(distance, std::hypot(fx - ax, fy - ay));
+                            const int steps[4][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
+                            for (const auto& s : steps) {
+                                const int ni = i + s[0], nj = j + s[1];
+                                if (!on(ni, nj)) continue;
+                                if (s[0] != 0 && s[1] != 0 && (on(ni, j) || on(i, nj))) continue;
+                                // The distance to the segment from (ax, ay) to its neighbour.
+                                const double vx = s[0], vy = s[1];
+                                const double t = std::clamp(
+                                    ((fx - ax) * vx + (fy - ay) * vy) / (vx * vx + vy * vy), 0.0,
+                                    1.0);
+                                distance = std::min(distance,
+                                                    std::hypot(fx - ax - vx * t, fy - ay - vy * t));
+                            }
+                        }
+                    }
+                    covered += std::clamp(0.5 - (distance - kRadius) * kSub * scale, 0.0, 1.0);
+                }
+            }
+            covered /= kSub * kSub;
+            if (covered <= 0.0) continue;
+            std::uint32_t& p = pixels[static_cast<std::size_t>(py) * stride + px];
+            const auto blend = [covered](double under, double ink) {
+                return static_cast<std::uint32_t>(std::lround(under + (ink - under) * covered));
+            };
+            p = (blend((p >> 16) & 0xFF, inkR) << 16) | (blend((p >> 8) & 0xFF, inkG) << 8) |
+                blend(p & 0xFF, inkB);
+        }
     }
 }
 

@@ -23,6 +23,12 @@ int pixelTextWidth(std::string_view text);
 void drawPixelText(std::uint32_t* pixels, int stride, const PixelRect& clip, int x, int top,
                    std::string_view text, std::uint32_t rgb);
 
+// The same text at `scale` times the size (x, top and clip as above, x and top in 1x pixels,
+// clip in the buffer's): drawn anew at that density from the 1x glyphs' shapes, anti-aliased
+// over what the buffer holds, rather than enlarged.
+void drawScaledPixelText(std::uint32_t* pixels, int stride, const PixelRect& clip, double scale,
+                         int x, int top, std::string_view text, std::uint32_t rgb);
+
 // The glyph of one character, for drawing the same letters at other sizes: `rows` has
 // kPixelFontHeight entries, bit (width - 1 - c) of a row is column c.
 struct PixelGlyph {

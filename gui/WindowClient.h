@@ -56,6 +56,9 @@ class WindowClient {
     virtual void mouseWheel(int /*x*/, int /*y*/, float /*notches*/, int /*buttons*/) {}
     // The pointer left the window (with no button held).
     virtual void mouseExited() {}
+    // The window system says the scale of the screen the window is on (on Windows its DPI over
+    // 96: at the window's making, and when it moves to a screen of another density).
+    virtual void screenScaleChanged(double /*scale*/) {}
 
     // A backend brackets each native event it handles with these, so that a client that is
     // closed from inside the handling (by the host, in a callback) can wait for the outermost
@@ -85,5 +88,10 @@ class NativeWindow {
 // there is no window system to ask (no display, a build without a backend).
 std::unique_ptr<NativeWindow> createNativeWindow(void* parentWindow, WindowClient& client,
                                                  bool* refused = nullptr);
+
+// The scale the desktop asks of applications, from what its window system says (on X11 the
+// GDK_SCALE variable when set, else the Xft.dpi resource over 96 dpi; on Windows the screen's
+// DPI over 96); 0 when it says nothing or there is no window system to ask.
+double desktopScale();
 
 }  // namespace zilvar::gui

@@ -76,6 +76,7 @@ class Lv2Editor final : public SynthEditor {
 
   protected:
     void queueNoteEvent(const TimedEvent& event) override;
+    void askHostToResize(int width, int height) override;
 
   private:
     Ui& ui_;
@@ -110,6 +111,10 @@ class Ui {
     }
 
     bool open(float sampleRate, Window parent, const LV2UI_Resize* resize);
+    // ui:resize, when the host gave it: the editor's scale changed.
+    void resizeTo(int width, int height) {
+        if (resize_ != nullptr) resize_->ui_resize(resize_->handle, width, height);
+    }
     LV2UI_Widget widget() const {
         return reinterpret_cast<LV2UI_Widget>(static_cast<std::uintptr_t>(window_));
     }
@@ -155,6 +160,7 @@ class Ui {
     void playedMidi(const std::uint8_t* bytes, std::uint32_t size);
 
     LV2UI_Write_Function write_;
+    const LV2UI_Resize* resize_ = nullptr;
     LV2UI_Controller controller_;
     const LV2UI_Touch* touch_;
     LV2_URID midiEvent_;
@@ -172,6 +178,10 @@ bool Lv2Editor::beginEdit(vst::int32 index) {
 bool Lv2Editor::endEdit(vst::int32 index) {
     ui_.touch(index, false);
     return true;
+}
+
+void Lv2Editor::askHostToResize(int width, int height) {
+    ui_.resizeTo(width, height);
 }
 
 void Lv2Editor::queueNoteEvent(const TimedEvent& event) {
@@ -195,6 +205,7 @@ bool Ui::open(float sampleRate, Window parent, const LV2UI_Resize* resize) {
     }
     window_ = childOf(parent);
     if (window_ == 0) return false;
+    resize_ = resize;
     vst::ERect* rect = nullptr;
     if (resize != nullptr && editor_->getRect(&rect) && rect != nullptr) {
         resize->ui_resize(resize->handle, rect->right - rect->left, rect->bottom - rect->top);

@@ -31,10 +31,26 @@ inline double smoothstep(double e0, double e1, double x) {
     return t * t * (3.0 - 2.0 * t);
 }
 
-// A finished image: 0x00RRGGBB pixels, row-major.
+// How many of a set's pixels one of the artwork's own pixels (the 1x panel's) spans, across and
+// down. The two differ a little where a size times the set's scale is not a whole number: each
+// frame of a strip is rounded to whole pixels on its own, so that frames stay one height.
+struct Density {
+    double x = 1.0, y = 1.0;
+    bool unit() const { return x == 1.0 && y == 1.0; }
+};
+
+// The sets' scales, and the density every canvas made from here on draws at.
+void setDrawingScale(double scale);
+double drawingScale();
+// A side of `logical` pixels at the drawing scale, in whole pixels.
+int scaledSide(int logical);
+
+// A finished image: 0x00RRGGBB pixels, row-major. Its density says how its pixels relate to the
+// artwork's coordinates, which the text and the ink below are placed in.
 struct Image {
     int width = 0, height = 0;
     std::vector<std::uint32_t> pixels;
+    Density density;
     Image() = default;
     Image(int w, int h, std::uint32_t fill = 0)
         : width(w),
@@ -61,34 +77,38 @@ inline constexpr double kInside = -1e9;
 
 // A drawing surface sampled kScale x kScale times per output pixel: every shape is evaluated at
 // each sub-sample's centre with a one-sub-sample soft edge, and reduce() averages the blocks.
-// Coordinates are in output pixels, (0, 0) the top-left corner of the top-left pixel.
+// Coordinates are the artwork's own pixels, (0, 0) the top-left corner of the top-left pixel,
+// whatever the drawing scale: the same shapes give every set. A strip of `frames` frames has
+// each frame rounded to whole output pixels alike.
 class Canvas {
   public:
     static constexpr int kScale = 4;
 
-    Canvas(int width, int height);
+    Canvas(int width, int height, int frames = 1);
     int width() const { return width_; }
     int height() const { return height_; }
 
-    // Sets every sub-sample of output pixel (x, y); colours with whole-number channels come out of
-    // reduce() unchanged, which keeps flat backgrounds identical between images.
+    // Sets every sub-sample whose centre lies in the artwork's pixel (x, y); colours with
+    // whole-number channels come out of reduce() unchanged, which keeps flat backgrounds
+    // identical between images.
     void setPixel(int x, int y, Colour c);
 
-    // Blends fn's shape over the sub-samples whose centres lie in the box (output pixels).
+    // Blends fn's shape over the sub-samples whose centres lie in the box.
     template <class Fn>
     void paint(double left, double top, double right, double bottom, Fn fn) {
-        const int sx0 = std::max(0, static_cast<int>(left * kScale) - 1);
-        const int sy0 = std::max(0, static_cast<int>(top * kScale) - 1);
-        const int sx1 = std::min(width_ * kScale, static_cast<int>(right * kScale) + 2);
-        const int sy1 = std::min(height_ * kScale, static_cast<int>(bottom * kScale) + 2);
+        const double kx = kScale * density_.x, ky = kScale * density_.y;
+        const int sx0 = std::max(0, static_cast<int>(left * kx) - 1);
+        const int sy0 = std::max(0, static_cast<int>(top * ky) - 1);
+        const int sx1 = std::min(outWidth_ * kScale, static_cast<int>(right * kx) + 2);
+        const int sy1 = std::min(outHeight_ * kScale, static_cast<int>(bottom * ky) + 2);
         for (int sy = sy0; sy < sy1; ++sy) {
-            const double y = (sy + 0.5) / kScale;
+            const double y = (sy + 0.5) / ky;
             for (int sx = sx0; sx < sx1; ++sx) {
-                const double x = (sx + 0.5) / kScale;
+                const double x = (sx + 0.5) / kx;
                 const Sample s = fn(x, y);
-                const double coverage = clamp01(0.5 - s.distance * kScale) * clamp01(s.opacity);
+                const double coverage = clamp01(0.5 - s.distance * kx) * clamp01(s.opacity);
                 if (coverage <= 0.0) continue;
-                Colour& d = samples_[static_cast<std::size_t>(sy) * width_ * kScale + sx];
+                Colour& d = samples_[static_cast<std::size_t>(sy) * outWidth_ * kScale + sx];
                 d = mix(d, s.colour, coverage);
             }
         }
@@ -98,8 +118,17 @@ class Canvas {
 
   private:
     int width_, height_;
+    int outWidth_, outHeight_;
+    Density density_;
     std::vector<Colour> samples_;
 };
+
+// Crisp marks laid out in the artwork's pixels (mask: non-zero where set, its top-left pixel at
+// (left, top)) put onto a finished image in one colour. At 1x they are the image's pixels
+// themselves; at a higher density each set pixel is a round dot joined to its set neighbours
+// by strokes a little narrower than a pixel, drawn at the image's own resolution, so that text
+// and arrows come out as finely drawn as the shapes rather than as blocks.
+void ink(Image& image, const Image& mask, int left, int top, std::uint32_t packed);
 
 // Signed distances, in output pixels, negative inside.
 double circleDistance(double x, double y, double cx, double cy, double radius);

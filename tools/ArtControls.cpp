@@ -193,7 +193,7 @@ double knobPointerDegrees(int frame) {
 }
 
 Image drawKnobStrip(int size) {
-    Canvas canvas(size, size * 49);
+    Canvas canvas(size, size * 49, 49);
     fillPlate(canvas, size);
     const KnobGeometry g = knobGeometry(size);
     for (int k = 0; k < 49; ++k)
@@ -202,7 +202,7 @@ Image drawKnobStrip(int size) {
 }
 
 Image drawStepButton() {
-    Canvas canvas(12, 26);
+    Canvas canvas(12, 26, 2);
     fillPlate(canvas, 13);
     for (int f = 0; f < 2; ++f) {
         const bool pressed = f == 1;
@@ -242,7 +242,7 @@ void iconGlow(Canvas& canvas, double cx, double cy, double radius) {
 // A toggle: the button face, then the icon drawn by `icon` in the given colour.
 template <class Icon>
 Image drawToggle(int panelLeft, int panelTop, Icon icon) {
-    Canvas canvas(22, 42);
+    Canvas canvas(22, 42, 2);
     // The toggles stand on the brushed surround, not on a plate: their background is the
     // surround's own pixels at their place on the panel.
     for (int y = 0; y < canvas.height(); ++y) {
@@ -319,7 +319,7 @@ Image drawReadoutToggle(int panelLeft, int panelTop) {
 
 Image drawLegends(const std::vector<std::string>& texts) {
     const int frames = static_cast<int>(texts.size());
-    Canvas canvas(37, 15 * frames);
+    Canvas canvas(37, 15 * frames, frames);
     for (int f = 0; f < frames; ++f) {
         for (int y = 0; y < 15; ++y) {
             for (int x = 0; x < 37; ++x) {
@@ -362,7 +362,7 @@ namespace {
 
 // A slot the full size of the bitmap with a metal slider cap in it.
 Image drawSlideSwitch(int width, int height, int frames, bool vertical) {
-    Canvas canvas(width, height);
+    Canvas canvas(width, height, frames);
     const int frameHeight = height / frames;
     // One position per frame: frame f shows the slider in position f.
     const int positions = frames;
@@ -452,7 +452,7 @@ void drawLed(Canvas& canvas, double cx, double cy, double radius, bool lit, Colo
 }  // namespace
 
 Image drawGlideLed() {
-    Canvas canvas(11, 26);
+    Canvas canvas(11, 26, 2);
     fillPlate(canvas, 13);
     for (int f = 0; f < 2; ++f) {
         drawLed(canvas, 5.5, f * 13 + 6.5, 3.2, f == 1, style::kAmber, style::kAmberCore,
@@ -463,7 +463,7 @@ Image drawGlideLed() {
 
 Image drawKey(bool black) {
     const int width = black ? 34 : 33;
-    Canvas canvas(width, 90);
+    Canvas canvas(width, 90, 2);
     fillFlat(canvas, style::kKeyBed);
     for (int f = 0; f < 2; ++f) {
         const double t = f * 45;

@@ -142,6 +142,7 @@ void programStrip(Canvas& canvas) {
 
 // The buttons' arrows, pointing the way they step, in the captions' colour.
 void programArrows(Image& image) {
+    Image mask(kWidth, kHeight);
     for (const ControlPlace& p : controlPlaces()) {
         if (p.kind != ControlKind::kProgramButton) continue;
         const bool left = p.tag == kTagProgramPrevious;
@@ -151,10 +152,11 @@ void programArrows(Image& image) {
             const int length = 4 - std::abs(row);
             for (int i = 0; i < length; ++i) {
                 const int x = left ? cx - 2 + (3 - length) + 1 + i : cx + 1 - (3 - length) - 1 - i;
-                image.at(x, cy + row) = style::kCaption;
+                mask.at(x, cy + row) = 1;
             }
         }
     }
+    ink(image, mask, 0, 0, style::kCaption);
 }
 
 // A small sawtooth emblem beside the logo, raised like the letters.
@@ -496,10 +498,11 @@ Image drawAbout() {
     const int columnLeft[] = {70, 305, 540};
     const int columnWidth = 170;
     const char* headings[] = {"OSCILLATORS", "FILTER AND MIXER", "EFFECTS AND OUTPUT"};
+    Image rules(kWidth, kHeight);
     for (std::size_t c = 0; c < columns.size(); ++c) {
         drawText(image, columnLeft[c], 122, headings[c], style::kDim);
         for (int x = columnLeft[c]; x < columnLeft[c] + columnWidth; ++x) {
-            image.at(x, 131) = style::kDim;
+            rules.at(x, 131) = 1;
         }
         int top = 136;
         for (const Row& row : columns[c]) {
@@ -511,10 +514,11 @@ Image drawAbout() {
             const int from = columnLeft[c] + textWidth(row.name) + 4;
             const int to = columnLeft[c] + columnWidth - textWidth(number) - 4;
             for (int x = from + (from & 1); x < to; x += 3)
-                image.at(x, top + 6) = style::kDim;
+                rules.at(x, top + 6) = 1;
             top += 11;
         }
     }
+    ink(image, rules, 0, 0, style::kDim);
     centred(254, "Keys 1 to 16 play notes 35 to 50 (B1 to D3); MIDI on every channel", style::kDim);
     centred(268, "Click anywhere to close", style::kDim);
     return image;

@@ -14,6 +14,13 @@ int textWidth(std::string_view text) {
 }
 
 void drawText(Image& image, int x, int top, std::string_view text, std::uint32_t rgb) {
+    if (!image.density.unit()) {
+        // Laid out in the artwork's pixels, then inked at the image's own resolution.
+        Image mask(textWidth(text) + 2, gui::kPixelFontHeight + 2);
+        drawText(mask, 1, 1, text, 1);
+        ink(image, mask, x - 1, top - 1, rgb);
+        return;
+    }
     gui::drawPixelText(image.pixels.data(), image.width,
                        gui::PixelRect{0, 0, image.width, image.height}, x, top, text, rgb);
 }
@@ -91,6 +98,12 @@ int smallTextWidth(std::string_view text) {
 }
 
 void drawSmallText(Image& image, int x, int top, std::string_view text, std::uint32_t rgb) {
+    if (!image.density.unit()) {
+        Image mask(smallTextWidth(text) + 2, kSmallTextHeight + 2);
+        drawSmallText(mask, 1, 1, text, 1);
+        ink(image, mask, x - 1, top - 1, rgb);
+        return;
+    }
     for (char c : text) {
         const SmallGlyph& g = smallGlyph(c);
         const int width = glyphWidth(g);

@@ -1,10 +1,14 @@
-// zilvar-artgen: draws the editor's fifteen bitmaps and writes them as 8-bit palettised BMP
-// files sharing one palette.
+// zilvar-artgen: draws the editor's fifteen bitmaps at each of the three densities the editor
+// carries, from the same shapes, and writes each set as 8-bit palettised BMP files sharing one
+// palette of its own.
 //
-//   zilvar-artgen OUTDIR                  write bmp111.bmp .. bmp125.bmp into OUTDIR
-//   zilvar-artgen --preview FILE.png [about]
+//   zilvar-artgen OUTDIR                  write the 1x set bmp111.bmp .. bmp125.bmp, the 1.5x
+//                                         set bmp211 .. bmp225 and the 2x set bmp311 .. bmp325
+//                                         into OUTDIR
+//   zilvar-artgen --preview FILE.png [about] [SCALE]
 //                                         the panel with every control drawn on it (or the
-//                                         about screen), as the editor would show it
+//                                         about screen), as the editor would show it, at 1, 1.5
+//                                         or 2 times the size
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +45,15 @@ struct Artwork {
     std::map<int, IndexedImage> bitmaps;
 };
 
-Artwork drawAll() {
+// The sets: each scale's bitmaps are the 1x ids plus its offset.
+struct DensitySet {
+    double scale;
+    int idOffset;
+};
+constexpr DensitySet kSets[] = {{1.0, 0}, {1.5, 100}, {2.0, 200}};
+
+Artwork drawAll(double scale) {
+    setDrawingScale(scale);
     std::map<int, Image> images;
     PanelArt panel = drawPanel();
     const std::vector<std::string> problems = checkPanelLayout(panel);
@@ -67,7 +79,8 @@ Artwork drawAll() {
 
     for (const auto& [id, image] : images) {
         const BitmapLayout& bitmap = bitmapLayout(id);
-        if (image.width != bitmap.width || image.height != bitmap.height) {
+        if (image.width != scaledSide(bitmap.width) ||
+            image.height != scaledSide(bitmap.frameHeight()) * bitmap.frames) {
             throw std::runtime_error("bitmap " + std::to_string(id) + " has the wrong size");
         }
     }
@@ -101,12 +114,14 @@ void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
 
 int writeBitmaps(const std::string& folder) {
     std::filesystem::create_directories(folder);
-    const Artwork art = drawAll();
-    for (const auto& [id, bitmap] : art.bitmaps) {
-        const std::string path = folder + "/bmp" + std::to_string(id) + ".bmp";
-        writeFile(path, encodeBmp(bitmap, art.palette));
-        std::printf("%s  %s, %d x %d\n", path.c_str(), bitmapLayout(id).name, bitmap.width,
-                    bitmap.height);
+    for (const DensitySet& set : kSets) {
+        const Artwork art = drawAll(set.scale);
+        for (const auto& [id, bitmap] : art.bitmaps) {
+            const std::string path = folder + "/bmp" + std::to_string(id + set.idOffset) + ".bmp";
+            writeFile(path, encodeBmp(bitmap, art.palette));
+            std::printf("%s  %s at %gx, %d x %d\n", path.c_str(), bitmapLayout(id).name, set.scale,
+                        bitmap.width, bitmap.height);
+        }
     }
     return 0;
 }
@@ -137,17 +152,17 @@ int previewFrame(const ControlPlace& p) {
     return 0;
 }
 
-int writePreview(const std::string& path, bool about) {
-    const Artwork art = drawAll();
+int writePreview(const std::string& path, bool about, double scale) {
+    const Artwork art = drawAll(scale);
     Image screen = expand(art.bitmaps.at(about ? 123 : 124), art.palette);
     if (!about) {
         for (const ControlPlace& p : controlPlaces()) {
             // The about spot and the program strip are the panel's own pixels.
             if (p.kind == ControlKind::kAbout || p.bitmapId == 124) continue;
             const Image strip = expand(art.bitmaps.at(p.bitmapId), art.palette);
-            const int frameHeight = bitmapLayout(p.bitmapId).frameHeight();
-            screen.blit(strip, 0, previewFrame(p) * frameHeight, p.rect.width(), p.rect.height(),
-                        p.rect.left, p.rect.top);
+            const int frameHeight = scaledSide(bitmapLayout(p.bitmapId).frameHeight());
+            screen.blit(strip, 0, previewFrame(p) * frameHeight, strip.width, frameHeight,
+                        scaledSide(p.rect.left), scaledSide(p.rect.top));
         }
     }
     writeFile(path, encodePng(screen.pixels, screen.width, screen.height));
@@ -160,12 +175,24 @@ int writePreview(const std::string& path, bool about) {
 int main(int argc, char** argv) {
     try {
         if (argc >= 3 && std::string(argv[1]) == "--preview") {
-            return writePreview(argv[2], argc >= 4 && std::string(argv[3]) == "about");
+            bool about = false;
+            double scale = 1.0;
+            for (int a = 3; a < argc; ++a) {
+                const std::string word = argv[a];
+                if (word == "about") {
+                    about = true;
+                } else if (word == "1" || word == "1.5" || word == "2") {
+                    scale = std::stod(word);
+                } else {
+                    throw std::runtime_error("no preview option " + word);
+                }
+            }
+            return writePreview(argv[2], about, scale);
         }
         if (argc == 2 && argv[1][0] != '-') return writeBitmaps(argv[1]);
         std::fprintf(stderr,
                      "usage: zilvar-artgen OUTDIR\n"
-                     "       zilvar-artgen --preview FILE.png [about]\n");
+                     "       zilvar-artgen --preview FILE.png [about] [1|1.5|2]\n");
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zilvar-artgen: %s\n", e.what());

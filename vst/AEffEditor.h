@@ -42,6 +42,9 @@ class AEffEditor {
     }
     // Sent regularly by the host on its user-interface thread while the window is open.
     virtual void idle() {}
+    // The host tells the scale of the screen the editor is (or will be) shown on; true when
+    // the editor follows it.
+    virtual bool setContentScale(float /*scale*/) { return false; }
     // The audio thread asks this before every key notification while the user-interface thread
     // opens and closes the window, hence the atomic.
     virtual bool isOpen() const { return slotOpen.load(std::memory_order_acquire); }

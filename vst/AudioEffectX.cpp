@@ -1,5 +1,7 @@
 #include "vst/AudioEffectX.h"
 
+#include "vst/AEffEditor.h"
+
 namespace zilvar {
 
 AudioEffectX::int32 AudioEffectX::processEvents(vst::VstEvents*) {
@@ -101,6 +103,13 @@ AudioEffectX::intptr AudioEffectX::dispatcher(int32 opcode, int32 index, intptr 
         case vst::effGetProductString:
             if (text == nullptr) return 0;
             return getProductString(text) ? 1 : 0;
+        case vst::effVendorSpecific:
+            // The scale of the screen the editor is shown on, as several hosts send it: index
+            // 'PreS', value 'AeCs', the scale in opt.
+            if (index == 0x50726553 && value == 0x41654373 && getEditor() != nullptr) {
+                return getEditor()->setContentScale(opt) ? 1 : 0;
+            }
+            return 0;
         case vst::effCanDo:
             if (text == nullptr) return 0;
             return canDo(text);

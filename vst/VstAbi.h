@@ -107,6 +107,7 @@ enum EffectOpcode : int32 {
     effGetVendorString = 47,
     effGetProductString = 48,
     effGetVendorVersion = 49,
+    effVendorSpecific = 50,
     effCanDo = 51,
     effGetTailSize = 52,
     effGetVstVersion = 58,

@@ -11,4 +11,8 @@ std::unique_ptr<NativeWindow> createNativeWindow(void* /*parentWindow*/, WindowC
     return nullptr;
 }
 
+double desktopScale() {
+    return 0.0;
+}
+
 }  // namespace zilvar::gui

@@ -15,6 +15,23 @@ namespace zilvar::gui {
 
 namespace {
 
+// Newer than the SDK of the oldest systems we build for: by number, and GetDpiForWindow looked up,
+// as Windows before 10 (1607) does not have it.
+constexpr UINT kDpiChanged = 0x02E0;             // WM_DPICHANGED
+constexpr UINT kDpiChangedAfterParent = 0x02E3;  // WM_DPICHANGED_AFTERPARENT
+
+// The DPI of the screen a window is on over 96, 0 when the system cannot say.
+double windowDpiScale(HWND window) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    if (getDpiForWindow != nullptr && window != nullptr) {
+        const UINT dpi = getDpiForWindow(window);
+        if (dpi > 0) return dpi / 96.0;
+    }
+    return 0.0;
+}
+
 // Registered by this module (the class belongs to its instance handle, so a second copy of the
 // DLL under another name registers its own) and given up again when an editor closes.
 constexpr char kClassName[] = "ZilvarEditorWindow";
@@ -177,6 +194,15 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 client_.mouseUp(lastX_, lastY_, 0);
             }
             return 0;
+        case kDpiChanged:
+            // A top-level window's new DPI, the same across and down.
+            client_.screenScaleChanged(LOWORD(wParam) / 96.0);
+            return 0;
+        case kDpiChangedAfterParent:
+            if (const double scale = windowDpiScale(window_); scale > 0.0) {
+                client_.screenScaleChanged(scale);
+            }
+            return 0;
         case WM_PAINT:
             paint();
             return 0;
@@ -312,6 +338,14 @@ void Win32Window::show(HDC dc, PixelRect r) {
 
 }  // namespace
 
+double desktopScale() {
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr) return 0.0;
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi / 96.0 : 0.0;
+}
+
 std::unique_ptr<NativeWindow> createNativeWindow(void* parentWindow, WindowClient& client,
                                                  bool* refused) {
     if (refused != nullptr) *refused = false;
@@ -321,6 +355,12 @@ std::unique_ptr<NativeWindow> createNativeWindow(void* parentWindow, WindowClien
     if (IsWindow(parent) != 0) {
         window = std::make_unique<Win32Window>(client);
         if (!window->open(parent)) window.reset();
+        // The parent's screen, where the system can tell windows' screens apart.
+        if (window != nullptr) {
+            if (const double scale = windowDpiScale(parent); scale > 0.0) {
+                client.screenScaleChanged(scale);
+            }
+        }
     }
     // Windows always has its window system: no window means the parent would have none.
     if (window == nullptr && refused != nullptr) *refused = true;

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/WindowClient.h"
@@ -391,6 +395,48 @@ void X11Window::show(bool exposed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The value of the Xft.dpi line of a resource database's text, 0 if it has none.
+double xftDpi(const char* resources) {
+    if (resources == nullptr) return 0.0;
+    const std::string_view text(resources);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        constexpr std::string_view kName = "Xft.dpi:";
+        if (line.substr(0, kName.size()) != kName) continue;
+        line.remove_prefix(kName.size());
+        const std::string value(line);
+        char* parsed = nullptr;
+        const double dpi = std::strtod(value.c_str(), &parsed);
+        if (parsed != value.c_str() && std::isfinite(dpi) && dpi > 0.0) return dpi;
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+double desktopScale() {
+    // GDK_SCALE is a whole number of device pixels per pixel that the user set for this session.
+    if (const char* gdk = std::getenv("GDK_SCALE"); gdk != nullptr && *gdk != '\0') {
+        char* parsed = nullptr;
+        const long value = std::strtol(gdk, &parsed, 10);
+        if (parsed != gdk && *parsed == '\0' && value >= 1 && value <= 8) {
+            return static_cast<double>(value);
+        }
+    }
+    // No display is no answer, never a failure: hosts ask for the size before any window.
+    if (std::getenv("DISPLAY") == nullptr) return 0.0;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return 0.0;
+    const double dpi = xftDpi(XResourceManagerString(display));
+    XCloseDisplay(display);
+    return dpi > 0.0 ? dpi / 96.0 : 0.0;
+}
 
 std::unique_ptr<NativeWindow> createNativeWindow(void* parentWindow, WindowClient& client,
                                                  bool* refused) {

@@ -36,13 +36,15 @@ inline std::ostream& operator<<(std::ostream& out, const EditCall& call) {
 struct EditLog {
     std::vector<EditCall> calls;
     std::vector<float> automatedValues;
+    // audioMasterSizeWindow's width and height, each time the plug-in asks.
+    std::vector<std::pair<int, int>> windowSizes;
     // Run after each of those calls is written down, inside the host callback: what a host that
     // runs its own event loop there may do.
     std::function<void(const EditCall&)> during;
 };
 
 inline vst::intptr editRecordingHost(vst::AEffect* effect, vst::int32 opcode, vst::int32 index,
-                                     vst::intptr, void*, float opt) {
+                                     vst::intptr value, void*, float opt) {
     if (opcode == vst::audioMasterVersion) return 2400;
     auto* log = effect != nullptr ? static_cast<EditLog*>(effect->user) : nullptr;
     if (log == nullptr) return 0;
@@ -54,6 +56,9 @@ inline vst::intptr editRecordingHost(vst::AEffect* effect, vst::int32 opcode, vs
         case vst::audioMasterEndEdit:
             log->calls.push_back({opcode, index});
             if (log->during) log->during(log->calls.back());
+            return 1;
+        case vst::audioMasterSizeWindow:
+            log->windowSizes.emplace_back(index, static_cast<int>(value));
             return 1;
         default:
             return 0;
@@ -86,8 +91,8 @@ class GestureHost {
         effect = nullptr;
     }
     vst::intptr dispatch(vst::int32 opcode, vst::int32 index = 0, vst::intptr value = 0,
-                         void* ptr = nullptr) const {
-        return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
+                         void* ptr = nullptr, float opt = 0.0f) const {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
     }
     void set(int index, float value) const { effect->setParameter(effect, index, value); }
     float get(int index) const { return effect->getParameter(effect, index); }
@@ -104,6 +109,7 @@ class GestureHost {
         EditLog taken = log;
         log.calls.clear();
         log.automatedValues.clear();
+        log.windowSizes.clear();
         return taken;
     }
     // What the host does inside each begin, automate and end call from now on.

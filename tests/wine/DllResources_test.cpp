@@ -1,5 +1,5 @@
 // The DLL's resource section as Windows sees it, read through the loader like any host's process
-// would: the wave sets byte for byte as committed, and every bitmap drawn so far.
+// would: the wave sets byte for byte as committed, and every bitmap at each of its densities.
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,13 @@ TEST_F(DllResources, WaveSetsAreTheCommittedFilesUnderTypeRaw) {
 TEST_F(DllResources, BitmapsAreTheirFilesFromTheInfoHeaderOn) {
     ASSERT_NE(module, nullptr);
     int present = 0;
-    for (int id = 111; id <= 125; ++id) {
+    std::vector<int> ids;
+    // The 1x set and the same bitmaps at 1.5x and 2x.
+    for (int first : {111, 211, 311}) {
+        for (int id = first; id < first + 15; ++id)
+            ids.push_back(id);
+    }
+    for (int id : ids) {
         const std::vector<unsigned char> file =
             readFile(ZILVAR_RESOURCE_DIR "/bmp" + std::to_string(id) + ".bmp");
         const std::vector<unsigned char> stored = resourceBytes(module, id, RT_BITMAP);
@@ -68,7 +74,8 @@ TEST_F(DllResources, BitmapsAreTheirFilesFromTheInfoHeaderOn) {
         EXPECT_TRUE(stored == std::vector<unsigned char>(file.begin() + 14, file.end())) << id;
         EXPECT_EQ(stored.size() >= 4 ? stored[0] : 0, 40) << id << ": BITMAPINFOHEADER first";
     }
-    std::printf("%d of 15 bitmaps present\n", present);
+    std::printf("%d of 45 bitmaps present\n", present);
+    EXPECT_EQ(present, 45);
 }
 
 }  // namespace

@@ -346,5 +346,61 @@ TEST_F(ZilvarWindowTest, HundredOpenCloseCyclesWhileAudioRendersLeaveNothingBehi
     EXPECT_TRUE(waitFor([&] { return shows(reference, kPanel); }, [&] { idle(); }));
 }
 
+// The window's DPI as Windows tells it: at the making, the parent's (96 under this wine: 1x), and
+// when the window moves to a screen of another density, WM_DPICHANGED: the window grows in place
+// and the host is asked for the new size.
+TEST(ZilvarWindowDpi, AMoveToAScreenOfTwiceTheDpiGivesThe2xEditorInTheSameWindow) {
+    HostWindow window{1532, 598};
+    ASSERT_NE(window.window, nullptr);
+    test::GestureHost host(ZILVAR_PLUGIN_PATH);
+    ASSERT_TRUE(host.loaded());
+    const auto rectSize = [&] {
+        vst::ERect* rect = nullptr;
+        EXPECT_EQ(host.dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
+        return rect != nullptr
+                   ? std::array<int, 2>{rect->right - rect->left, rect->bottom - rect->top}
+                   : std::array<int, 2>{};
+    };
+    const auto clientSize = [](HWND w) {
+        RECT r{};
+        GetClientRect(w, &r);
+        return std::array<int, 2>{r.right - r.left, r.bottom - r.top};
+    };
+    const auto idle = [&] {
+        pumpMessages();
+        host.dispatch(vst::effEditIdle);
+    };
+    EXPECT_EQ(rectSize(), (std::array<int, 2>{766, 299}));
+    ASSERT_EQ(host.dispatch(vst::effEditOpen, 0, 0, window.handle()), 1);
+    const auto children = childrenOf(window.window);
+    ASSERT_EQ(children.size(), 1u);
+    const HWND editor = children[0];
+    idle();
+    EXPECT_EQ(clientSize(editor), (std::array<int, 2>{766, 299}));
+    EXPECT_TRUE(host.take().windowSizes.empty());
+
+    RECT suggested{0, 0, 1532, 598};
+    SendMessageA(editor, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(192, 192),
+                 reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return clientSize(editor) == std::array<int, 2>{1532, 598};
+        },
+        [&] { idle(); }));
+    EXPECT_EQ(host.take().windowSizes, (std::vector<std::pair<int, int>>{{1532, 598}}));
+    EXPECT_EQ(rectSize(), (std::array<int, 2>{1532, 598}));
+    EXPECT_EQ(childrenOf(window.window), children);
+
+    // After a parent's move the window asks GetDpiForWindow, where the system has it: 96 here.
+    const bool hasGetDpiForWindow =
+        GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow") != nullptr;
+    SendMessageA(editor, 0x02E3 /* WM_DPICHANGED_AFTERPARENT */, 0, 0);
+    const std::array<int, 2> expected =
+        hasGetDpiForWindow ? std::array<int, 2>{766, 299} : std::array<int, 2>{1532, 598};
+    EXPECT_TRUE(waitFor([&] { return clientSize(editor) == expected; }, [&] { idle(); }))
+        << (hasGetDpiForWindow ? "with" : "without") << " GetDpiForWindow";
+    host.dispatch(vst::effEditClose);
+}
+
 }  // namespace
 }  // namespace zilvar

@@ -1,6 +1,7 @@
 // The built Zilvar.so's editor as a desktop host meets it: opened into a real X window through
 // the binary interface, read back from the server, turned with real X mouse events, opened and
 // closed while audio renders, and left alone when there is no display at all.
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -9,7 +10,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +21,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/SynthEditor.h"
 #include "engine/ParamId.h"
+#include "gui/CBitmap.h"
 #include "gui/CFrame.h"
 #include "host/BackgroundAudio.h"
 #include "host/BankFile.h"
@@ -671,6 +676,276 @@ TEST(ZilvarWithoutDisplay, LoadsScansAndRenders) {
         plugin.dispatch(vst::effEditClose);
     }
     if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+// The editor at a higher density, through the binary interface: the host's word on the scale,
+// the desktop's when the host says nothing, and the mouse keeping its meaning in the editor's
+// own pixels.
+constexpr vst::int32 kPreS = 0x50726553;
+constexpr vst::intptr kAeCs = 0x41654373;
+
+class ZilvarScaleTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(host.display, nullptr) << "no X server at DISPLAY";
+        ASSERT_TRUE(plugin.loaded());
+    }
+    void TearDown() override {
+        if (open_) plugin.dispatch(vst::effEditClose);
+    }
+    void idle() { plugin.dispatch(vst::effEditIdle); }
+    gui::CPoint rectSize() {
+        vst::ERect* rect = nullptr;
+        EXPECT_EQ(plugin.dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
+        if (rect == nullptr) return {};
+        return {rect->right - rect->left, rect->bottom - rect->top};
+    }
+    void open() {
+        ASSERT_EQ(plugin.dispatch(vst::effEditOpen, 0, 0, host.handle()), 1);
+        open_ = true;
+        idle();
+    }
+    // The editor's window and its size as the server has it.
+    Window editorWindow() {
+        const auto children = childrenOf(host.display, host.window);
+        return children.size() == 1 ? children[0] : 0;
+    }
+    gui::CPoint windowSize() {
+        XWindowAttributes a{};
+        XSync(host.display, False);
+        XGetWindowAttributes(host.display, editorWindow(), &a);
+        return {a.width, a.height};
+    }
+
+    // Wide enough for the 2x window; the part past the screen's edge is never looked at.
+    HostWindow host{0, 0, 1532, 598};
+    test::GestureHost plugin{ZILVAR_PLUGIN_PATH};
+    bool open_ = false;
+};
+
+TEST_F(ZilvarScaleTest, TheHostsScaleOfTwoGivesTheWindowOfThe2xPicturesAndHalfSpeedDrags) {
+    ASSERT_EQ(plugin.dispatch(vst::effVendorSpecific, kPreS, kAeCs, nullptr, 2.0f), 1);
+    EXPECT_EQ(rectSize(), (gui::CPoint{1532, 598}));
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(windowSize(), (gui::CPoint{1532, 598}));
+
+    // The section title's corner of the panel, shown as the 2x set has it: drawn at that
+    // density, not the 1x picture enlarged.
+    gui::CBitmap* panel2x = new gui::CBitmap(layout::bmpPanel + 200);
+    ASSERT_EQ(panel2x->getPixelWidth(), 1532);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(1532) * 598);
+    for (int y = 0; y < 598; ++y) {
+        for (int x = 0; x < 1532; ++x)
+            pixels[static_cast<std::size_t>(y) * 1532 + x] = panel2x->pixel(x, y);
+    }
+    panel2x->forget();
+    const gui::PixelRect title{20, 60, 200, 90};
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return grab(host.display, editorWindow(), title) ==
+                   x11test::cut(host.display, pixels.data(), 1532, title);
+        },
+        [&] { idle(); }));
+
+    // Alt makes the drag linear: 100 of the editor's pixels are the knob's whole range, so 100
+    // of the screen's at 2x are half of it.
+    plugin.set(kVcfQ, 0.0f);
+    idle();
+    const KeyCode alt = XKeysymToKeycode(host.display, XK_Alt_L);
+    int x = 0, y = 0;
+    host.rootPosition(editorWindow(), 2 * 408, 2 * 68, x, y);
+    XTestFakeMotionEvent(host.display, -1, x, y, 0);
+    XTestFakeKeyEvent(host.display, alt, True, 0);
+    XTestFakeButtonEvent(host.display, Button1, True, 0);
+    XSync(host.display, False);
+    idle();
+    for (int step = 1; step <= 10; ++step) {
+        XTestFakeMotionEvent(host.display, -1, x, y - 10 * step, 0);
+        XSync(host.display, False);
+        idle();
+    }
+    XTestFakeButtonEvent(host.display, Button1, False, 0);
+    XTestFakeKeyEvent(host.display, alt, False, 0);
+    XSync(host.display, False);
+    EXPECT_TRUE(waitFor([&] { return plugin.get(kVcfQ) > 0.4f; }, [&] { idle(); }));
+    EXPECT_NEAR(plugin.get(kVcfQ), 0.5f, 0.011f);
+}
+
+TEST_F(ZilvarScaleTest, AScaleChangeWhileOpenAsksTheHostToResizeAndResizesTheWindow) {
+    EXPECT_EQ(rectSize(), (gui::CPoint{766, 299}));
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(windowSize(), (gui::CPoint{766, 299}));
+    const Window before = editorWindow();
+    ASSERT_EQ(plugin.dispatch(vst::effVendorSpecific, kPreS, kAeCs, nullptr, 1.5f), 1);
+    idle();
+    // The same window, which the host may hold on to (an LV2 host does), grown in place.
+    EXPECT_EQ(editorWindow(), before);
+    const test::EditLog log = plugin.take();
+    EXPECT_EQ(log.windowSizes, (std::vector<std::pair<int, int>>{{1149, 449}}));
+    EXPECT_EQ(rectSize(), (gui::CPoint{1149, 449}));
+    EXPECT_TRUE(waitFor([&] { return windowSize() == gui::CPoint{1149, 449}; }, [&] { idle(); }));
+    // The same scale again is no change.
+    ASSERT_EQ(plugin.dispatch(vst::effVendorSpecific, kPreS, kAeCs, nullptr, 1.5f), 1);
+    idle();
+    EXPECT_TRUE(plugin.take().windowSizes.empty());
+    // Anything else through the vendor-specific call is not a scale.
+    EXPECT_EQ(plugin.dispatch(vst::effVendorSpecific, kPreS, 0, nullptr, 2.0f), 0);
+    EXPECT_EQ(rectSize(), (gui::CPoint{1149, 449}));
+}
+
+// The desktop's resources as xrdb leaves them on the server's root window.
+class DesktopResources {
+  public:
+    DesktopResources(Display* display, const std::string& text) : display_(display) {
+        XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()));
+        XSync(display_, False);
+    }
+    ~DesktopResources() {
+        XDeleteProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER);
+        XSync(display_, False);
+    }
+    DesktopResources(const DesktopResources&) = delete;
+    DesktopResources& operator=(const DesktopResources&) = delete;
+
+  private:
+    Display* display_;
+};
+
+TEST(ZilvarDesktopScale, XftDpiGivesTheScaleWhenTheHostSaysNothing) {
+    HostWindow host{0, 0, 1532, 598};
+    ASSERT_NE(host.display, nullptr);
+    struct Case {
+        const char* resources;
+        gui::CPoint size;
+    };
+    const Case cases[] = {
+        {"Xft.antialias:\t1\nXft.dpi:\t192\n", {1532, 598}},
+        {"Xft.dpi: 144\n", {1149, 449}},
+        {"Xft.dpi:\t96\n", {766, 299}},
+        {"Xft.dpi:\tlarge\n", {766, 299}},  // damaged: no word
+        {"Xft.dpi:\t400\n", {2298, 897}},   // 4.2x is beyond the largest scale, 3x
+        {"Xft.dpi:\t120\n", {958, 374}},    // 1.25x: the 1.5x set reduced
+    };
+    for (const Case& c : cases) {
+        const DesktopResources resources(host.display, c.resources);
+        test::GestureHost plugin{ZILVAR_PLUGIN_PATH};
+        ASSERT_TRUE(plugin.loaded());
+        vst::ERect* rect = nullptr;
+        ASSERT_EQ(plugin.dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
+        EXPECT_EQ((gui::CPoint{rect->right - rect->left, rect->bottom - rect->top}), c.size)
+            << c.resources;
+        if (c.size.h == 1532 || c.size.h == 958) {
+            // The window too, and the host's word still comes first.
+            ASSERT_EQ(plugin.dispatch(vst::effEditOpen, 0, 0, host.handle()), 1);
+            plugin.dispatch(vst::effEditIdle);
+            const auto children = childrenOf(host.display, host.window);
+            ASSERT_EQ(children.size(), 1u);
+            XWindowAttributes a{};
+            XGetWindowAttributes(host.display, children[0], &a);
+            EXPECT_EQ(a.width, c.size.h);
+            EXPECT_EQ(a.height, c.size.v);
+            plugin.dispatch(vst::effEditClose);
+            ASSERT_EQ(plugin.dispatch(vst::effVendorSpecific, kPreS, kAeCs, nullptr, 1.0f), 1);
+            ASSERT_EQ(plugin.dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
+            EXPECT_EQ(rect->right - rect->left, 766);
+        }
+    }
+}
+
+// A settings folder of the test's own in XDG_CONFIG_HOME, with the settings file's text.
+class SettingsFolder {
+  public:
+    SettingsFolder() {
+        char pattern[] = "/tmp/zilvar-settings.XXXXXX";
+        const char* made = mkdtemp(pattern);
+        folder_ = made != nullptr ? made : "";
+        const char* earlier = std::getenv("XDG_CONFIG_HOME");
+        if (earlier != nullptr) saved_ = earlier;
+        hadOne_ = earlier != nullptr;
+        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+    }
+    ~SettingsFolder() {
+        if (hadOne_) {
+            setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+        } else {
+            unsetenv("XDG_CONFIG_HOME");
+        }
+        std::filesystem::remove_all(folder_);
+    }
+    SettingsFolder(const SettingsFolder&) = delete;
+    SettingsFolder& operator=(const SettingsFolder&) = delete;
+
+    std::filesystem::path file() const { return folder_ / "OrvoZilvar" / "settings.txt"; }
+    void write(const std::string& text) const {
+        std::filesystem::create_directories(file().parent_path());
+        std::ofstream(file(), std::ios::binary) << text;
+    }
+    std::string read() const {
+        std::ifstream in(file(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+  private:
+    std::filesystem::path folder_;
+    std::string saved_;
+    bool hadOne_ = false;
+};
+
+TEST_F(ZilvarScaleTest, TheZoomInTheSettingsFileOverridesTheHostAndDamageMeansTheDefault) {
+    struct Case {
+        std::string text;
+        gui::CPoint size;
+    };
+    const Case cases[] = {
+        {"zoom=200\n", {1532, 598}},
+        {"other=1\r\nzoom=150\r\n", {1149, 449}},
+        {"zoom=auto\n", {766, 299}},
+        {"zoom=175\n", {766, 299}},  // not a choice of the panel's
+        {"zoom=\xff\xfe\x00\x01", {766, 299}},
+        {"zoom=200\n" + std::string(20000, 'z'), {766, 299}},  // far too large to be ours
+    };
+    // The host says 1x; the user's choice comes first.
+    ASSERT_EQ(plugin.dispatch(vst::effVendorSpecific, kPreS, kAeCs, nullptr, 1.0f), 1);
+    for (const Case& c : cases) {
+        const SettingsFolder settings;
+        settings.write(c.text);
+        EXPECT_EQ(rectSize(), c.size) << c.text.substr(0, 20);
+    }
+    {
+        // A folder where the file should be: unreadable, and never fatal.
+        const SettingsFolder settings;
+        std::filesystem::create_directories(settings.file());
+        EXPECT_EQ(rectSize(), (gui::CPoint{766, 299}));
+        ASSERT_NO_FATAL_FAILURE(open());
+        EXPECT_EQ(windowSize(), (gui::CPoint{766, 299}));
+    }
+}
+
+TEST_F(ZilvarScaleTest, TheZoomOnThePanelResizesTheWindowAndIsRememberedForTheNextOpen) {
+    const SettingsFolder settings;
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(windowSize(), (gui::CPoint{766, 299}));
+    const gui::CRect zoom = layout::kZoomButton;
+    int x = 0, y = 0;
+    host.rootPosition(editorWindow(), (zoom.left + zoom.right) / 2, (zoom.top + zoom.bottom) / 2, x,
+                      y);
+    // AUTO, then 100 %, then 150 %.
+    for (int click = 0; click < 2; ++click) {
+        XTestFakeMotionEvent(host.display, -1, x, y, 0);
+        XTestFakeButtonEvent(host.display, Button1, True, 0);
+        XTestFakeButtonEvent(host.display, Button1, False, 0);
+        XSync(host.display, False);
+        idle();
+        idle();
+    }
+    EXPECT_TRUE(waitFor([&] { return windowSize() == gui::CPoint{1149, 449}; }, [&] { idle(); }));
+    EXPECT_EQ(plugin.take().windowSizes, (std::vector<std::pair<int, int>>{{1149, 449}}));
+    EXPECT_EQ(settings.read(), "zoom=150\n");
+    plugin.dispatch(vst::effEditClose);
+    open_ = false;
+    EXPECT_EQ(rectSize(), (gui::CPoint{1149, 449}));
 }
 
 }  // namespace

@@ -40,6 +40,10 @@ done
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 unset XAUTHORITY
+# Nor the user's own desktop and settings: the editor's size would follow them.
+XDG_CONFIG_HOME="$work/config"
+export XDG_CONFIG_HOME
+unset GDK_SCALE
 "$@"
 status=$?
 exit $status
