@@ -26,7 +26,8 @@ class AEffEditor {
     AEffEditor& operator=(const AEffEditor&) = delete;
 
     // Stores a pointer to the editor's rectangle in *rect. Hosts ask before opening the window,
-    // sometimes with no display at all, so this must never touch a window system.
+    // sometimes with no display at all: this makes no window and must work without a display (an
+    // editor may read the desktop's scale from one that is there).
     virtual bool getRect(vst::ERect** /*rect*/) { return false; }
 
     // parent is the host's window: an HWND on Windows, the X11 Window id (cast to a pointer)
