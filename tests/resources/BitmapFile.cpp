@@ -1,5 +1,7 @@
 #include "tests/resources/BitmapFile.h"
 
+#include "platform/Resources.h"
+
 namespace zilvar::testing {
 
 namespace {
@@ -64,6 +66,10 @@ BitmapFile readBitmap(std::span<const unsigned char> bytes) {
         }
     }
     return bmp;
+}
+
+BitmapFile loadBitmap(int id) {
+    return readBitmap(platform::findResource("BITMAP", id));
 }
 
 }  // namespace zilvar::testing

@@ -19,20 +19,9 @@ namespace {
 
 using zilvar::testing::BitmapFile;
 
-BitmapFile loadBitmap(int id) {
-    return zilvar::testing::readBitmap(zilvar::platform::findResource("BITMAP", id));
-}
-
-struct Layout {
-    int id, width, height, frames;
-};
-
-constexpr Layout kLayouts[] = {
-    {111, 33, 90, 2},    {112, 12, 26, 2},    {113, 22, 42, 2}, {114, 22, 42, 2},
-    {115, 37, 165, 11},  {116, 37, 135, 9},   {117, 37, 45, 3}, {118, 7, 63, 3},
-    {119, 52, 2548, 49}, {120, 41, 2009, 49}, {121, 11, 26, 2}, {122, 14, 12, 2},
-    {123, 766, 299, 1},  {124, 766, 299, 1},  {125, 34, 90, 2},
-};
+using zilvar::testing::kLayouts;
+using zilvar::testing::Layout;
+using zilvar::testing::loadBitmap;
 
 int brightness(std::uint32_t rgb) {
     return static_cast<int>(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF));
