@@ -35,6 +35,11 @@ class EventList {
     // Moves the oldest event into `out`; false, with `out` untouched, when the list is empty.
     bool pop(TimedEvent& out);
     bool empty() const { return head == nullptr; }
+    // No queued event waits past `lastFrame` of its block: a later delay becomes `lastFrame`.
+    void limitDelays(int32_t lastFrame) {
+        for (Node* node = head; node != nullptr; node = node->next)
+            if (node->event.deltaFrames > lastFrame) node->event.deltaFrames = lastFrame;
+    }
 
     // Resizes the pool for the new limit, keeping the queued events in order. The limit always
     // takes effect; false when the pool could not be given limit + 1 nodes, in which case the

@@ -430,9 +430,7 @@ void SynthPlugin::takeEditorEvents(bool play) {
 // Were it left to wait, it would hold up every later event (the queue is first in, first out)
 // and each of those would be timed again from the block that finally took it.
 void SynthPlugin::keepEventsInsideBlock(int32 sampleFrames) {
-    const int32 lastFrame = sampleFrames - 1;
-    for (EventList::Node* node = engine.events.head; node != nullptr; node = node->next)
-        node->event.deltaFrames = std::min(node->event.deltaFrames, lastFrame);
+    engine.events.limitDelays(sampleFrames - 1);
 }
 
 template <bool kAdd>
