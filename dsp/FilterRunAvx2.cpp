@@ -32,15 +32,8 @@ void runAs(FilterRun& r) {
         if (i < 0) i = 0;
         return i;
     };
-    // c0 x + c1 x1 + c2 x2 + c4 y2, then the previous output through one fused step.
-    const auto biquad = [&clampIndex](FilterSectionState& s, int32_t cutoff, double x) {
-        const int32_t c = clampIndex(cutoff, s.freqSteps);
-        const float* e = s.table + (static_cast<std::ptrdiff_t>(c) * s.qSteps + s.qIndex) * 5;
-        double rest = static_cast<double>(e[0]) * x;
-        rest = __builtin_fma(static_cast<double>(e[1]), s.x1, rest);
-        rest = __builtin_fma(static_cast<double>(e[2]), s.x2, rest);
-        rest = __builtin_fma(static_cast<double>(e[4]), s.y2, rest);
-        const double y = __builtin_fma(static_cast<double>(e[3]), s.y1, rest);
+    // Each section remembers the cutoff it used and moves its two inputs and outputs on.
+    const auto advance = [](FilterSectionState& s, int32_t c, double x, double y) {
         s.cutoffIndex = c;
         s.x2 = s.x1;
         s.x1 = x;
@@ -48,8 +41,19 @@ void runAs(FilterRun& r) {
         s.y1 = y;
         return y;
     };
+    // c0 x + c1 x1 + c2 x2 + c4 y2, then the previous output through one fused step.
+    const auto biquad = [&clampIndex, &advance](FilterSectionState& s, int32_t cutoff, double x) {
+        const int32_t c = clampIndex(cutoff, s.freqSteps);
+        const float* e = s.table + (static_cast<std::ptrdiff_t>(c) * s.qSteps + s.qIndex) * 5;
+        double rest = static_cast<double>(e[0]) * x;
+        rest = __builtin_fma(static_cast<double>(e[1]), s.x1, rest);
+        rest = __builtin_fma(static_cast<double>(e[2]), s.x2, rest);
+        rest = __builtin_fma(static_cast<double>(e[4]), s.y2, rest);
+        const double y = __builtin_fma(static_cast<double>(e[3]), s.y1, rest);
+        return advance(s, c, x, y);
+    };
     // The mix multiplied out: the input weighs c0 c5, the previous output c0 c6 + c3.
-    const auto feedback = [&clampIndex](FilterSectionState& s, int32_t cutoff, double x) {
+    const auto feedback = [&clampIndex, &advance](FilterSectionState& s, int32_t cutoff, double x) {
         const int32_t c = clampIndex(cutoff, s.freqSteps);
         const float* e = s.table + (static_cast<std::ptrdiff_t>(c) * s.qSteps + s.qIndex) * 7;
         const double c0 = e[0];
@@ -59,12 +63,7 @@ void runAs(FilterRun& r) {
         rest = __builtin_fma(static_cast<double>(e[4]), s.y2, rest);
         const double weight = __builtin_fma(c0, static_cast<double>(e[6]), e[3]);
         const double y = __builtin_fma(weight, s.y1, rest);
-        s.cutoffIndex = c;
-        s.x2 = s.x1;
-        s.x1 = x;
-        s.y2 = s.y1;
-        s.y1 = y;
-        return y;
+        return advance(s, c, x, y);
     };
 
     for (int32_t i = 0; i < r.frames; ++i) {
