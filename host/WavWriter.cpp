@@ -1,5 +1,6 @@
 #include "host/WavWriter.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -14,17 +15,24 @@ constexpr std::int64_t kMaxSampleBytes = 0xFFFFFFFFLL - 4096;
 constexpr std::uint16_t kIeeeFloat = 3;
 constexpr int kMaxChannels = 65535;
 
-void put16(std::vector<unsigned char>& out, std::uint32_t v) {
-    out.push_back(static_cast<unsigned char>(v));
-    out.push_back(static_cast<unsigned char>(v >> 8));
-}
-void put32(std::vector<unsigned char>& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-void putTag(std::vector<unsigned char>& out, const char (&tag)[5]) {
-    out.insert(out.end(), tag, tag + 4);
-}
+// The header has a fixed size, so it is built in place rather than grown.
+struct HeaderBytes {
+    std::array<unsigned char, WavWriter::kHeaderBytes> bytes{};
+    std::size_t size = 0;
+
+    void put16(std::uint32_t v) {
+        bytes[size++] = static_cast<unsigned char>(v);
+        bytes[size++] = static_cast<unsigned char>(v >> 8);
+    }
+    void put32(std::uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    }
+    void putTag(const char (&tag)[5]) {
+        for (int i = 0; i < 4; ++i)
+            bytes[size++] = static_cast<unsigned char>(tag[i]);
+    }
+};
 }  // namespace
 
 std::unique_ptr<WavWriter> WavWriter::create(ByteSink& sink, const std::string& name,
@@ -44,28 +52,28 @@ std::unique_ptr<WavWriter> WavWriter::create(ByteSink& sink, const std::string& 
     }
     const auto dataBytes = static_cast<std::uint32_t>(sampleBytes);
     const auto frameBytes = static_cast<std::uint32_t>(channels * sizeof(float));
-    std::vector<unsigned char> header;
-    putTag(header, "RIFF");
-    put32(header, static_cast<std::uint32_t>(kHeaderBytes - 8) + dataBytes);
-    putTag(header, "WAVE");
+    HeaderBytes header;
+    header.putTag("RIFF");
+    header.put32(static_cast<std::uint32_t>(kHeaderBytes - 8) + dataBytes);
+    header.putTag("WAVE");
     // A format other than integer PCM carries the size of its extension, here none.
-    putTag(header, "fmt ");
-    put32(header, 18);
-    put16(header, kIeeeFloat);
-    put16(header, static_cast<std::uint32_t>(channels));
-    put32(header, static_cast<std::uint32_t>(sampleRate));
-    put32(header, static_cast<std::uint32_t>(sampleRate) * frameBytes);
-    put16(header, frameBytes);
-    put16(header, 32);
-    put16(header, 0);
+    header.putTag("fmt ");
+    header.put32(18);
+    header.put16(kIeeeFloat);
+    header.put16(static_cast<std::uint32_t>(channels));
+    header.put32(static_cast<std::uint32_t>(sampleRate));
+    header.put32(static_cast<std::uint32_t>(sampleRate) * frameBytes);
+    header.put16(frameBytes);
+    header.put16(32);
+    header.put16(0);
     // And a count of its frames.
-    putTag(header, "fact");
-    put32(header, 4);
-    put32(header, static_cast<std::uint32_t>(frames));
-    putTag(header, "data");
-    put32(header, dataBytes);
+    header.putTag("fact");
+    header.put32(4);
+    header.put32(static_cast<std::uint32_t>(frames));
+    header.putTag("data");
+    header.put32(dataBytes);
     std::unique_ptr<WavWriter> writer(new WavWriter(sink, name, channels, frames));
-    if (!sink.put(header.data(), header.size())) writer->failed_ = true;
+    if (!sink.put(header.bytes.data(), header.size)) writer->failed_ = true;
     return writer;
 }
 
