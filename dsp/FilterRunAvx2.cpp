@@ -18,6 +18,7 @@ namespace {
 // themselves run: the loop that waits on the sections' previous outputs then finds each entry
 // with one load instead of clamping and multiplying out the cutoff.
 constexpr int kAhead = 128;
+constexpr int kLag = 8;
 
 // Clamped as the sections clamp: the top first, then zero.
 int32_t clampIndex(int32_t i, int32_t steps) {
@@ -141,7 +142,7 @@ void runAs(FilterRun& r) {
         }
         double* const out = r.out + done;
         const std::ptrdiff_t at = 2 * static_cast<std::ptrdiff_t>(done);
-        for (int i = 0; i < n; ++i) {
+        const auto decimate = [&](int i) {
             __m128d x;
             if constexpr (kMix == FilterRunMix::kMixed) {
                 x = _mm_loadu_pd(r.mixed + at + 2 * i);
@@ -173,21 +174,29 @@ void runAs(FilterRun& r) {
                 const double gain = r.gainCurve[clampIndex(r.amp[done + i], r.ampPeak + 1)] * scale;
                 out[i] = _mm_cvtsd_f64(_mm_add_sd(s3, _mm_unpackhi_pd(s3, s3))) * gain;
             }
-        }
-        // The sections in a loop of their own, over the decimated frames in `out`: one frame's
-        // way from the oscillators through the decimator and both sections is long enough that
-        // a loop doing it all holds too few frames in flight to keep each chain busy.
-        if constexpr (kType == 0) {
-            for (int i = 0; i < n; ++i) {
+        };
+        const auto filter = [&](int i) {
+            if constexpr (kType == 0) {
                 _mm_store_sd(out + i,
                              section(historyA, a.table + offsetA[i], _mm_load_sd(out + i)));
-            }
-        } else if constexpr (kType != 3) {
-            for (int i = 0; i < n; ++i) {
+            } else if constexpr (kType != 3) {
                 const __m128d y = section(historyB, b.table + offsetB[i], _mm_load_sd(out + i));
                 _mm_store_sd(out + i, section(historyA, a.table + offsetA[i], y));
             }
+        };
+        // The sections run kLag frames behind the decimator, in the same loop: each waits on
+        // its own previous output, and with the two chains side by side in one iteration
+        // neither waits for the other, nor for a window long enough to hold one frame's whole
+        // way from the oscillators to the last section.
+        const int lag = n < kLag ? n : kLag;
+        for (int i = 0; i < lag; ++i)
+            decimate(i);
+        for (int i = lag; i < n; ++i) {
+            decimate(i);
+            filter(i - lag);
         }
+        for (int i = n - lag; i < n; ++i)
+            filter(i);
         done += n;
     }
     // Each section remembers the cutoff of the run's last frame.
