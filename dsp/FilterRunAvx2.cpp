@@ -131,8 +131,8 @@ void runAs(FilterRun& r) {
     History historyA = historyOf(a);
     History historyB = historyOf(b);
 
-    alignas(32) int32_t offsetA[kAhead];
-    alignas(32) int32_t offsetB[kAhead];
+    int32_t offsetA[kAhead];
+    int32_t offsetB[kAhead];
     for (int32_t done = 0; done < r.frames;) {
         const int n = r.frames - done < kAhead ? r.frames - done : kAhead;
         const int32_t* cutoff = r.cutoff + done;
