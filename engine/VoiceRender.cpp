@@ -134,8 +134,10 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
                             const double* lfo2, bool pitchChanged) {
     bool retune = pitchChanged;
     int done = 0;
+    const bool avx2 = activeInstructionSet() == InstructionSet::kAvx2Fma;
     while (done < frames) {
         const int n = std::min(frames - done, kStageFrames);
+        FilterRunMix mixSource = FilterRunMix::kMixed;
         // The envelopes first: the amplitude's end decides how many frames the piece makes.
         const int made = ampEnv.stepRun(stage.amp.data(), n, noteSounding);
         const bool ended = noteSounding && ampEnv.getStage() == kStageOff;
@@ -218,7 +220,16 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
                     return first * osc1Gain + second * osc2Gain;
                 }
             };
-            if (silent2) {
+            if (avx2) {
+                // The AVX2 run mixes the oscillators' samples as it reads them.
+                if (silent2) {
+                    mixSource = FilterRunMix::kFirstOnly;
+                } else if (silent1) {
+                    mixSource = FilterRunMix::kSecondOnly;
+                } else {
+                    mixSource = kMix == 2 ? FilterRunMix::kRing : FilterRunMix::kNormal;
+                }
+            } else if (silent2) {
                 // first * (1 - 0) in the ring mix; first * gain + 0 in the normal one, which
                 // gives +0 for -0 as adding the silent oscillator's zero would.
                 for (int k = 0; k < samples; ++k) {
@@ -270,8 +281,15 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
         }
 
         double* const o = out + done;
-        if (activeInstructionSet() == InstructionSet::kAvx2Fma) {
+        if (avx2) {
+            // The ring mix with its second oscillator silent is the first oscillator alone.
+            const double firstGain = kMix == 2 ? 1.0 : osc1Gain;
             FilterRun run{stage.mixed.data(),
+                          stage.osc1.data(),
+                          stage.osc2.data(),
+                          firstGain,
+                          osc2Gain,
+                          mixSource,
                           stage.amp.data(),
                           stage.cutoff.data(),
                           o,

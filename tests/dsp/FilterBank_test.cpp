@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "dsp/HalfbandFilter.h"
+#include "dsp/InstructionSet.h"
 #include "dsp/ResultCode.h"
 #include "dsp/Validation.h"
 #include "tests/support/ReferenceFilterTable.h"
@@ -478,6 +482,122 @@ TEST_F(InitialisedBank, TopQIndexResonatesAtTheCutoff) {
     EXPECT_NEAR(sineGain(bank, cutoffHz(768), 44100), q / 2.0, 0.02 * q);
     EXPECT_LT(sineGain(bank, cutoffHz(768) * 2.0, 44100), 0.5);
 }
+
+// The AVX2 second stage against the sections and the decimator run one sample at a time, over
+// runs longer than the frames it works out ahead at once and of no round length, with cutoffs
+// and levels outside the tables and each of its mixes. A silent oscillator's samples are NaN:
+// the mix must not read them.
+struct Avx2RunCase {
+    const char* name;
+    int32_t filterType;
+    FilterRunMix mix;
+    bool accent;
+    int32_t frames;
+};
+
+const Avx2RunCase kAvx2RunCases[] = {
+    {"ClassicNormalMix", 0, FilterRunMix::kNormal, false, 301},
+    {"Plain24dbRingMixAccented", 1, FilterRunMix::kRing, true, 263},
+    {"Feedback36dbMixedElsewhere", 2, FilterRunMix::kMixed, false, 129},
+    {"ClassicFirstOnlyAccented", 0, FilterRunMix::kFirstOnly, true, 7},
+    {"Feedback36dbSecondOnly", 2, FilterRunMix::kSecondOnly, false, 300},
+    {"SilentTypeNormalMix", 3, FilterRunMix::kNormal, false, 140},
+};
+
+class Avx2Run : public testing::TestWithParam<Avx2RunCase> {};
+
+TEST_P(Avx2Run, MatchesTheSectionsAndTheDecimatorSampleBySample) {
+    if (!processorHasAvx2Fma()) GTEST_SKIP() << "no AVX2 and FMA here";
+    const Avx2RunCase& c = GetParam();
+    const bool plain = c.filterType == 1;
+    const int coefficients = plain ? 5 : 7;
+    const FilterDesign design{60.0, 20000.0, 64, 0.5, 40.0, 1.9, 9};
+    const std::vector<float> table = buildTable(design, 44100, coefficients);
+    FilterBank first;
+    FilterBank second;
+    ASSERT_EQ(first.init(design, {table.data(), 20, 3}, 44100), kOk);
+    ASSERT_EQ(second.init(design, {table.data(), 20, 7}, 44100), kOk);
+    HalfbandFilter decimator;
+    std::vector<double> gainCurve(1024);
+    for (std::size_t k = 0; k < gainCurve.size(); ++k)
+        gainCurve[k] = 0.001 * k + 0.01;
+
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> sample(-1.0, 1.0);
+    const std::size_t samples = 2 * static_cast<std::size_t>(c.frames);
+    std::vector<double> osc1(samples), osc2(samples), mixed(samples);
+    for (std::size_t k = 0; k < samples; ++k) {
+        osc1[k] = c.mix == FilterRunMix::kSecondOnly ? kNaN : sample(random);
+        osc2[k] = c.mix == FilterRunMix::kFirstOnly ? kNaN : sample(random);
+        mixed[k] = sample(random);
+    }
+    std::vector<int32_t> amp(c.frames), cutoff(c.frames);
+    int32_t walk = 30;
+    for (int32_t i = 0; i < c.frames; ++i) {
+        amp[i] = static_cast<int32_t>(random() % 1200) - 80;
+        walk += static_cast<int32_t>(random() % 21) - 10;
+        cutoff[i] = walk;  // wanders past both ends of the 64 cutoffs
+    }
+    const double gain1 = 0.3;
+    const double gain2 = 0.6;
+    const double accentGain = 1.7;
+
+    FilterRun run{mixed.data(),    osc1.data(),     osc2.data(),      gain1,
+                  gain2,           c.mix,           amp.data(),       cutoff.data(),
+                  nullptr,         c.frames,        gainCurve.data(), 1023,
+                  c.accent,        accentGain,      c.filterType,     decimator.state(),
+                  first.section(), second.section()};
+    std::vector<double> out(c.frames);
+    run.out = out.data();
+    filterRunAvx2(run);
+
+    const auto mixAt = [&](std::size_t k) {
+        switch (c.mix) {
+            case FilterRunMix::kNormal:
+                return osc1[k] * gain1 + osc2[k] * gain2;
+            case FilterRunMix::kRing:
+                return osc1[k] * (1.0 - osc2[k] * gain2);
+            case FilterRunMix::kFirstOnly:
+                return osc1[k] * gain1;
+            case FilterRunMix::kSecondOnly:
+                return osc2[k] * gain2;
+            default:
+                return mixed[k];
+        }
+    };
+    const int32_t shift = plain ? 12 : 18;
+    double largest = 0.0;
+    for (int32_t i = 0; i < c.frames; ++i) {
+        const std::size_t k = 2 * static_cast<std::size_t>(i);
+        double gain = gainCurve[std::clamp(amp[i], 0, 1023)];
+        if (c.accent) gain *= accentGain;
+        const double v = decimator.process(mixAt(k), mixAt(k + 1)) * gain;
+        first.setCutoffIndex(cutoff[i]);
+        second.setCutoffIndex(cutoff[i] + shift);
+        double y = 0.0;
+        if (c.filterType == 0) y = first.processFeedbackBiquad(v);
+        if (c.filterType == 1) y = first.processBiquad(second.processBiquad(v));
+        if (c.filterType == 2) y = first.processFeedbackBiquad(second.processFeedbackBiquad(v));
+        largest = std::max(largest, std::fabs(out[i] - y));
+        ASSERT_NEAR(out[i], y, 1e-12) << "frame " << i;
+    }
+    std::printf("[ avx2 run ] %s: largest difference %g\n", c.name, largest);
+    // The sections keep the last frame's cutoff and history, the decimator its state.
+    EXPECT_EQ(run.first.cutoffIndex, first.cutoffIndex());
+    EXPECT_NEAR(run.first.y1, first.section().y1, 1e-12);
+    EXPECT_NEAR(run.first.y2, first.section().y2, 1e-12);
+    if (c.filterType == 1 || c.filterType == 2) {
+        EXPECT_EQ(run.second.cutoffIndex, second.cutoffIndex());
+        EXPECT_NEAR(run.second.x1, second.section().x1, 1e-12);
+    }
+    EXPECT_NEAR(run.halfband.third[0], decimator.state().third[0], 1e-12);
+    EXPECT_NEAR(run.halfband.third[1], decimator.state().third[1], 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTypeAndMix, Avx2Run, testing::ValuesIn(kAvx2RunCases),
+                         [](const testing::TestParamInfo<Avx2RunCase>& each) {
+                             return std::string(each.param.name);
+                         });
 
 }  // namespace
 }  // namespace zilvar
