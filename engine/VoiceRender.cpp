@@ -34,9 +34,59 @@ constexpr int typeIndex(int32_t type) {
     return type >= 0 && type < kOtherType ? type : kOtherType;
 }
 
+constexpr int kLastNote = SynthEngine::kNumNotes - 1;
+// Note entries above the last level of a wave set exist (their offsets point past the set); a
+// pitch offset far outside the knobs' range must still read inside the set.
+constexpr int32_t kLastLevelOffset = (SynthEngine::kWaveLevels - 1) * SynthEngine::kWaveLength;
+
 }  // namespace
 
-bool SynthVoice::glideTick() {
+// The tuning is here rather than beside the note handling: a fast glide retunes on nearly every
+// oscillator step, and in this file the step's bookkeeping and the tuning compile into one
+// function, the rounded glide passed on in a register.
+int32_t SynthVoice::levelOffset(int32_t note, int32_t cents) const {
+    const int32_t entry = std::clamp(note + cents / 100, 0, kLastNote);
+    return std::min(engine->noteTable[entry].tableOffset, kLastLevelOffset);
+}
+
+const float* SynthVoice::levelIn(int32_t wave, int32_t offset) const {
+    const float* set = engine->waveSets[wave].get();
+    return set != nullptr ? set + offset : nullptr;
+}
+
+const float* SynthVoice::levelTable(int32_t wave, int32_t note, int32_t cents) const {
+    return levelIn(wave, levelOffset(note, cents));
+}
+
+inline void SynthVoice::tuneTo(int32_t glide) {
+    const int32_t cents1 = addSaturating(engine->osc1Cents, glide);
+    const int32_t cents2 = addSaturating(engine->osc2Cents, glide);
+    // In 64 bits the sum cannot overflow, so one clamp does what saturating and then clamping
+    // would.
+    const auto ratio = [this](int32_t cents) {
+        constexpr int64_t kLastRatio = SynthEngine::kPitchRatioSize - 1;
+        return pitchRatio[std::clamp(int64_t{cents} + SynthEngine::kMaxCents, int64_t{0},
+                                     kLastRatio)];
+    };
+    const int32_t offset1 = levelOffset(pitchNote, cents1);
+    const double hz1 = ratio(cents1) * pitchFrequency;
+    osc1.setTable(levelIn(osc1Wave, offset1));
+    osc1.setFrequency(hz1);
+    // Both oscillators at the same offset (half the factory programs) share the lookups.
+    if (cents2 == cents1) {
+        osc2.setTable(levelIn(osc2Wave, offset1));
+        osc2.setFrequency(hz1);
+    } else {
+        osc2.setTable(levelTable(osc2Wave, pitchNote, cents2));
+        osc2.setFrequency(ratio(cents2) * pitchFrequency);
+    }
+}
+
+void SynthVoice::tuneOscillators() {
+    tuneTo(roundToInt(glideCents));
+}
+
+inline bool SynthVoice::glideTick() {
     bool retune = false;
     --glideLeft;
     if (glideLeft >= 0) {
@@ -61,7 +111,7 @@ bool SynthVoice::glideTick() {
 // leaves the oscillators as tuning before and after the landing would.
 void SynthVoice::advanceGlide(bool retune) {
     if (glideActive && glideTick()) retune = true;
-    if (retune) tuneOscillators();
+    if (retune) tuneTo(roundToInt(glideCents));
 }
 
 void SynthVoice::stepOscillators(int from, int to, int done, const double* lfo1, const double* lfo2,
