@@ -146,6 +146,9 @@ class SynthVoice : public VoiceEventQueue {
     // An oscillator that is `silent` only moves its phases.
     void stepOscillators(int from, int to, int done, const double* lfo1, const double* lfo2,
                          bool silent1, bool silent2);
+    // Each frame's cutoff index from the filter envelope's level, for frames [0, made) of the
+    // piece in `stage`.
+    void cutoffIndices(int made);
     // kMix and kFilter are the mix and filter types, or 3 for a value outside their range.
     template <int kMix, int kFilter>
     int renderRunAs(double* out, int frames, const double* lfo1, const double* lfo2,

@@ -155,6 +155,54 @@ double SynthVoice::renderSample() {
     return out;
 }
 
+// The cutoff index of each frame of a piece from its filter envelope's level. Its own function,
+// called once a piece: inside the run the pairs' constants competed for registers with the
+// loops after it.
+void SynthVoice::cutoffIndices(int made) {
+    const double mod = envMod;
+    const double offset = (0.5 - envMod) * 0.25;
+    const int32_t base = cutoffBase;
+    const bool accented = accent;
+    const double filterGain = accentFilterGain;
+    int i = 0;
+    // Two frames at a time, each lane doing cutoffIndexFor's operations: within 2^30 the
+    // conversion rounds as lrint does and the sum is exact, so roundEven's sign of zero
+    // cannot show; a pair with anything larger (or NaN) goes the scalar way.
+    const __m128d modPair = _mm_set1_pd(mod);
+    const __m128d offsetPair = _mm_set1_pd(offset);
+    const __m128d gainPair = _mm_set1_pd(filterGain);
+    const __m128d basePair = _mm_set1_pd(static_cast<double>(base));
+    const __m128d limit = _mm_set1_pd(1073741824.0);
+    const __m128d guard = _mm_set1_pd(kCutoffIndexGuard);
+    const __m128d lowGuard = _mm_set1_pd(-kCutoffIndexGuard);
+    const __m128d signBit = _mm_set1_pd(-0.0);
+    // The scalar way sits outside the pairs' loop, whose constants then stay in
+    // registers (a call to nearbyint would otherwise have them reloaded every pair).
+    while (i + 1 < made) {
+        __m128d x = _mm_setzero_pd();
+        for (; i + 1 < made; i += 2) {
+            x = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(&stage.filterLevel[i]), modPair), offsetPair);
+            if (accented) x = _mm_mul_pd(x, gainPair);
+            const __m128d scaled = _mm_mul_pd(x, _mm_set1_pd(1024.0));
+            if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(signBit, scaled), limit)) != 3) break;
+            const __m128d rounded = _mm_cvtepi32_pd(_mm_cvtpd_epi32(scaled));
+            __m128d k = _mm_add_pd(basePair, rounded);
+            k = _mm_min_pd(_mm_max_pd(k, lowGuard), guard);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(&stage.cutoff[i]), _mm_cvttpd_epi32(k));
+        }
+        if (i + 1 < made) {
+            stage.cutoff[i] = cutoffIndexFor(base, _mm_cvtsd_f64(x));
+            stage.cutoff[i + 1] = cutoffIndexFor(base, _mm_cvtsd_f64(_mm_unpackhi_pd(x, x)));
+            i += 2;
+        }
+    }
+    for (; i < made; ++i) {
+        double x = stage.filterLevel[i] * mod + offset;
+        if (accented) x *= filterGain;
+        stage.cutoff[i] = cutoffIndexFor(base, x);
+    }
+}
+
 // The types stay fixed for the run (only events and parameter changes move them, and neither
 // happens inside one), so each pair gets its own loop with no dispatch per sample.
 int SynthVoice::renderRun(double* out, int frames, const double* lfo1, const double* lfo2,
@@ -191,47 +239,7 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
         const bool ended = noteSounding && ampEnv.getStage() == kStageOff;
         filterEnv.stepRun(stage.filterLevel.data(), made, false);
         ampLevel = stage.amp[made - 1];
-        {
-            const double mod = envMod;
-            const double offset = (0.5 - envMod) * 0.25;
-            const int32_t base = cutoffBase;
-            const bool accented = accent;
-            const double filterGain = accentFilterGain;
-            int i = 0;
-            // Two frames at a time, each lane doing cutoffIndexFor's operations: within 2^30 the
-            // conversion rounds as lrint does and the sum is exact, so roundEven's sign of zero
-            // cannot show; a pair with anything larger (or NaN) goes the scalar way.
-            const __m128d modPair = _mm_set1_pd(mod);
-            const __m128d offsetPair = _mm_set1_pd(offset);
-            const __m128d gainPair = _mm_set1_pd(filterGain);
-            const __m128d basePair = _mm_set1_pd(static_cast<double>(base));
-            const __m128d limit = _mm_set1_pd(1073741824.0);
-            const __m128d guard = _mm_set1_pd(kCutoffIndexGuard);
-            const __m128d lowGuard = _mm_set1_pd(-kCutoffIndexGuard);
-            const __m128d signBit = _mm_set1_pd(-0.0);
-            for (; i + 1 < made; i += 2) {
-                __m128d x = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(&stage.filterLevel[i]), modPair),
-                                       offsetPair);
-                if (accented) x = _mm_mul_pd(x, gainPair);
-                const __m128d scaled = _mm_mul_pd(x, _mm_set1_pd(1024.0));
-                if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(signBit, scaled), limit)) == 3) {
-                    const __m128d rounded = _mm_cvtepi32_pd(_mm_cvtpd_epi32(scaled));
-                    __m128d k = _mm_add_pd(basePair, rounded);
-                    k = _mm_min_pd(_mm_max_pd(k, lowGuard), guard);
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(&stage.cutoff[i]),
-                                     _mm_cvttpd_epi32(k));
-                } else {
-                    stage.cutoff[i] = cutoffIndexFor(base, _mm_cvtsd_f64(x));
-                    stage.cutoff[i + 1] =
-                        cutoffIndexFor(base, _mm_cvtsd_f64(_mm_unpackhi_pd(x, x)));
-                }
-            }
-            for (; i < made; ++i) {
-                double x = stage.filterLevel[i] * mod + offset;
-                if (accented) x *= filterGain;
-                stage.cutoff[i] = cutoffIndexFor(base, x);
-            }
-        }
+        cutoffIndices(made);
         // Without sync the oscillators have nothing to do with each other: between retunings
         // each runs over its samples on its own. The glide's bookkeeping runs ahead, one step
         // at a time, to find where the next retuning falls. A fast glide retunes nearly every
