@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/CutoffIndexRun.h"
 #include "dsp/FilterRun.h"
 #include "dsp/InstructionSet.h"
 #include "dsp/Validation.h"
@@ -165,6 +166,10 @@ void SynthVoice::cutoffIndices(int made) {
     const bool accented = accent;
     const double filterGain = accentFilterGain;
     int i = 0;
+    if (activeInstructionSet() == InstructionSet::kAvx2Fma) {
+        i = cutoffIndicesAvx2({stage.filterLevel.data(), stage.cutoff.data(), made, mod, offset,
+                               accented, filterGain, base, kCutoffIndexGuard});
+    }
     // Two frames at a time, each lane doing cutoffIndexFor's operations: within 2^30 the
     // conversion rounds as lrint does and the sum is exact, so roundEven's sign of zero
     // cannot show; a pair with anything larger (or NaN) goes the scalar way.
