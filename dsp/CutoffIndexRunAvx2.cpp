@@ -24,17 +24,23 @@ int cutoffIndicesAvx2(const CutoffIndexRun& run) {
     const __m256d guard = _mm256_set1_pd(run.guard);
     const __m256d lowGuard = _mm256_set1_pd(-run.guard);
     const __m256d signBit = _mm256_set1_pd(-0.0);
+    // In locals: the stores could otherwise be to the run's own fields, and every group would
+    // load them again.
+    const double* const level = run.level;
+    int32_t* const cutoff = run.cutoff;
+    const int frames = run.frames;
+    const bool accented = run.accented;
     int i = 0;
-    for (; i + 4 <= run.frames; i += 4) {
-        __m256d x = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(run.level + i), mod), offset);
-        if (run.accented) x = _mm256_mul_pd(x, gain);
+    for (; i + 4 <= frames; i += 4) {
+        __m256d x = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(level + i), mod), offset);
+        if (accented) x = _mm256_mul_pd(x, gain);
         const __m256d scaled = _mm256_mul_pd(x, steps);
         const __m256d inside = _mm256_cmp_pd(_mm256_andnot_pd(signBit, scaled), limit, _CMP_LT_OQ);
         if (_mm256_movemask_pd(inside) != 0xf) break;
         const __m256d rounded = _mm256_cvtepi32_pd(_mm256_cvtpd_epi32(scaled));
         const __m256d k =
             _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(base, rounded), lowGuard), guard);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(run.cutoff + i), _mm256_cvttpd_epi32(k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cutoff + i), _mm256_cvttpd_epi32(k));
     }
     return i;
 }
