@@ -106,16 +106,9 @@ class EnvelopeMachine {
             const int32_t left = e.samplesLeft;
             const int steps = left > 1 ? (count - done < left ? count - done : left) : 1;
             const bool attack = e.stage == kStageAttack;
-            const Level slope = e.currentSlope;
             Level level = e.level;
-            Level* const o = out + done;
-            int taken = 0;
-            for (; taken < steps; ++taken) {
-                const Level value = Envelope::outputOf(level);
-                if (value == Level{0} && !attack) break;
-                o[taken] = value;
-                level += slope;
-            }
+            const int taken =
+                Envelope::fillSegment(out + done, steps, attack, level, e.currentSlope);
             e.level = level;
             e.elapsed += taken;
             e.samplesLeft -= taken;
@@ -133,6 +126,22 @@ class EnvelopeMachine {
     }
 
   protected:
+    // Up to `steps` outputs of a segment from `level` on, stopping before the first output of
+    // 0 outside the attack; returns the outputs written and leaves `level` at the next one. An
+    // envelope may supply its own with the same results.
+    static int fillSegment(Level* o, int steps, bool attack, Level& level, Level slope) {
+        Level at = level;
+        int taken = 0;
+        for (; taken < steps; ++taken) {
+            const Level value = Envelope::outputOf(at);
+            if (value == Level{0} && !attack) break;
+            o[taken] = value;
+            at += slope;
+        }
+        level = at;
+        return taken;
+    }
+
     // NaN fails both comparisons and is refused.
     static constexpr bool isUnitFraction(double x) { return x >= 0.0 && x <= 1.0; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <limits>
 
@@ -61,6 +63,38 @@ class FixedEnvelope : public EnvelopeMachine<FixedEnvelope, int32_t> {
 
   private:
     friend class EnvelopeMachine<FixedEnvelope, int32_t>;
+
+    // The machine's segment fill four outputs at a time. The level is integer, so the k-th
+    // level of a segment is level + k * slope exactly (in 32-bit lanes that wrap as the sum
+    // would); a group of four with an output of 0 outside the attack goes the scalar way, which
+    // finds the step that turns the envelope off.
+    static int fillSegment(int32_t* o, int steps, bool attack, int32_t& level, int32_t slope) {
+        const auto times = [slope](uint32_t k) {
+            return static_cast<int32_t>(k * static_cast<uint32_t>(slope));
+        };
+        int taken = 0;
+        if (steps >= 4) {
+            __m128i lanes =
+                _mm_add_epi32(_mm_set1_epi32(level), _mm_setr_epi32(0, slope, times(2), times(3)));
+            const __m128i advance = _mm_set1_epi32(times(4));
+            const __m128i zero = _mm_setzero_si128();
+            for (; taken + 4 <= steps; taken += 4) {
+                const __m128i value = _mm_srai_epi32(lanes, kLevelBits);
+                if (!attack && _mm_movemask_epi8(_mm_cmpeq_epi32(value, zero)) != 0) break;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + taken), value);
+                lanes = _mm_add_epi32(lanes, advance);
+            }
+            level = _mm_cvtsi128_si32(lanes);
+        }
+        for (; taken < steps; ++taken) {
+            const int32_t value = outputOf(level);
+            if (value == 0 && !attack) break;
+            o[taken] = value;
+            level =
+                static_cast<int32_t>(static_cast<uint32_t>(level) + static_cast<uint32_t>(slope));
+        }
+        return taken;
+    }
 
     static int32_t outputOf(int32_t value) { return value >> kLevelBits; }
     int32_t output() const { return outputOf(level); }

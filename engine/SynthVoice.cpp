@@ -13,17 +13,6 @@ namespace zilvar {
 namespace {
 
 constexpr int kLastNote = SynthEngine::kNumNotes - 1;
-// Note entries above the last level of a wave set exist (their offsets point past the set); a
-// pitch offset far outside the knobs' range must still read inside the set.
-constexpr int32_t kLastLevelOffset = (SynthEngine::kWaveLevels - 1) * SynthEngine::kWaveLength;
-
-// Sums of settings and offsets, held at the 32-bit limits: a host may send values far outside
-// the knobs' range, and the results are clamped to a table's range right after.
-int32_t addSaturating(int64_t a, int64_t b) {
-    return static_cast<int32_t>(std::clamp<int64_t>(a + b, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 }  // namespace
 
 int SynthVoice::init(int rate, SynthEngine* owner, int /*extra*/) {
@@ -91,29 +80,6 @@ bool SynthVoice::handleEvent(TimedEvent& event) {
 
 double SynthVoice::noteFrequency(int32_t note) const {
     return engine->noteTable[std::clamp(note, 0, kLastNote)].frequency;
-}
-
-const float* SynthVoice::levelTable(int32_t wave, int32_t note, int32_t cents) const {
-    const int32_t entry = std::clamp(note + cents / 100, 0, kLastNote);
-    const int32_t offset = std::min(engine->noteTable[entry].tableOffset, kLastLevelOffset);
-    const float* set = engine->waveSets[wave].get();
-    return set != nullptr ? set + offset : nullptr;
-}
-
-void SynthVoice::tuneOscillators() {
-    const int32_t glide = roundToInt(glideCents);
-    const int32_t cents1 = addSaturating(engine->osc1Cents, glide);
-    const int32_t cents2 = addSaturating(engine->osc2Cents, glide);
-    constexpr int32_t kLastRatio = SynthEngine::kPitchRatioSize - 1;
-
-    osc1.setTable(levelTable(osc1Wave, pitchNote, cents1));
-    osc1.setFrequency(
-        pitchRatio[std::clamp(addSaturating(cents1, SynthEngine::kMaxCents), 0, kLastRatio)] *
-        pitchFrequency);
-    osc2.setTable(levelTable(osc2Wave, pitchNote, cents2));
-    osc2.setFrequency(
-        pitchRatio[std::clamp(addSaturating(cents2, SynthEngine::kMaxCents), 0, kLastRatio)] *
-        pitchFrequency);
 }
 
 bool SynthVoice::startNote(int note, int velocity) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "dsp/FilterBank.h"
 #include "dsp/FixedEnvelope.h"
@@ -109,8 +111,17 @@ class SynthVoice : public VoiceEventQueue {
     };
     StageBuffers stage{};
 
+    // Sums of settings and offsets, held at the 32-bit limits: a host may send values far
+    // outside the knobs' range, and the results are clamped to a table's range right after.
+    static int32_t addSaturating(int64_t a, int64_t b) {
+        return static_cast<int32_t>(std::clamp<int64_t>(a + b, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
+    }
     // The band-limited level of wave set `wave` for a note number plus an offset in cents.
     const float* levelTable(int32_t wave, int32_t note, int32_t cents) const;
+    // The same in two parts: where in every wave set that level lies, and that place in a set.
+    int32_t levelOffset(int32_t note, int32_t cents) const;
+    const float* levelIn(int32_t wave, int32_t offset) const;
     double noteFrequency(int32_t note) const;
     void setWave(WavetableOscillator& osc, int32_t& waveField, int32_t wave, int32_t cents);
     void setFilterType(int32_t type);
@@ -121,6 +132,8 @@ class SynthVoice : public VoiceEventQueue {
         if (glideActive || retune) advanceGlide(retune);
     }
     void advanceGlide(bool retune);
+    // tuneOscillators for a glide already rounded to whole cents.
+    void tuneTo(int32_t glide);
     // One oscillator step's glide bookkeeping, without the tuning: true when the step must play
     // at a new tuning (a whole cent crossed, or the glide landing on its note).
     bool glideTick();
@@ -133,6 +146,9 @@ class SynthVoice : public VoiceEventQueue {
     // An oscillator that is `silent` only moves its phases.
     void stepOscillators(int from, int to, int done, const double* lfo1, const double* lfo2,
                          bool silent1, bool silent2);
+    // Each frame's cutoff index from the filter envelope's level, for frames [0, made) of the
+    // piece in `stage`.
+    void cutoffIndices(int made);
     // kMix and kFilter are the mix and filter types, or 3 for a value outside their range.
     template <int kMix, int kFilter>
     int renderRunAs(double* out, int frames, const double* lfo1, const double* lfo2,

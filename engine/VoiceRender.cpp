@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/CutoffIndexRun.h"
 #include "dsp/FilterRun.h"
 #include "dsp/InstructionSet.h"
 #include "dsp/Validation.h"
@@ -34,9 +35,59 @@ constexpr int typeIndex(int32_t type) {
     return type >= 0 && type < kOtherType ? type : kOtherType;
 }
 
+constexpr int kLastNote = SynthEngine::kNumNotes - 1;
+// Note entries above the last level of a wave set exist (their offsets point past the set); a
+// pitch offset far outside the knobs' range must still read inside the set.
+constexpr int32_t kLastLevelOffset = (SynthEngine::kWaveLevels - 1) * SynthEngine::kWaveLength;
+
 }  // namespace
 
-bool SynthVoice::glideTick() {
+// The tuning is here rather than beside the note handling: a fast glide retunes on nearly every
+// oscillator step, and in this file the step's bookkeeping and the tuning compile into one
+// function, the rounded glide passed on in a register.
+int32_t SynthVoice::levelOffset(int32_t note, int32_t cents) const {
+    const int32_t entry = std::clamp(note + cents / 100, 0, kLastNote);
+    return std::min(engine->noteTable[entry].tableOffset, kLastLevelOffset);
+}
+
+const float* SynthVoice::levelIn(int32_t wave, int32_t offset) const {
+    const float* set = engine->waveSets[wave].get();
+    return set != nullptr ? set + offset : nullptr;
+}
+
+const float* SynthVoice::levelTable(int32_t wave, int32_t note, int32_t cents) const {
+    return levelIn(wave, levelOffset(note, cents));
+}
+
+inline void SynthVoice::tuneTo(int32_t glide) {
+    const int32_t cents1 = addSaturating(engine->osc1Cents, glide);
+    const int32_t cents2 = addSaturating(engine->osc2Cents, glide);
+    // In 64 bits the sum cannot overflow, so one clamp does what saturating and then clamping
+    // would.
+    const auto ratio = [this](int32_t cents) {
+        constexpr int64_t kLastRatio = SynthEngine::kPitchRatioSize - 1;
+        return pitchRatio[std::clamp(int64_t{cents} + SynthEngine::kMaxCents, int64_t{0},
+                                     kLastRatio)];
+    };
+    const int32_t offset1 = levelOffset(pitchNote, cents1);
+    const double hz1 = ratio(cents1) * pitchFrequency;
+    osc1.setTable(levelIn(osc1Wave, offset1));
+    osc1.setFrequency(hz1);
+    // Both oscillators at the same offset (half the factory programs) share the lookups.
+    if (cents2 == cents1) {
+        osc2.setTable(levelIn(osc2Wave, offset1));
+        osc2.setFrequency(hz1);
+    } else {
+        osc2.setTable(levelTable(osc2Wave, pitchNote, cents2));
+        osc2.setFrequency(ratio(cents2) * pitchFrequency);
+    }
+}
+
+void SynthVoice::tuneOscillators() {
+    tuneTo(roundToInt(glideCents));
+}
+
+inline bool SynthVoice::glideTick() {
     bool retune = false;
     --glideLeft;
     if (glideLeft >= 0) {
@@ -61,7 +112,7 @@ bool SynthVoice::glideTick() {
 // leaves the oscillators as tuning before and after the landing would.
 void SynthVoice::advanceGlide(bool retune) {
     if (glideActive && glideTick()) retune = true;
-    if (retune) tuneOscillators();
+    if (retune) tuneTo(roundToInt(glideCents));
 }
 
 void SynthVoice::stepOscillators(int from, int to, int done, const double* lfo1, const double* lfo2,
@@ -105,6 +156,58 @@ double SynthVoice::renderSample() {
     return out;
 }
 
+// The cutoff index of each frame of a piece from its filter envelope's level. Its own function,
+// called once a piece: inside the run the pairs' constants competed for registers with the
+// loops after it.
+void SynthVoice::cutoffIndices(int made) {
+    const double mod = envMod;
+    const double offset = (0.5 - envMod) * 0.25;
+    const int32_t base = cutoffBase;
+    const bool accented = accent;
+    const double filterGain = accentFilterGain;
+    int i = 0;
+    if (activeInstructionSet() == InstructionSet::kAvx2Fma) {
+        i = cutoffIndicesAvx2({stage.filterLevel.data(), stage.cutoff.data(), made, mod, offset,
+                               accented, filterGain, base, kCutoffIndexGuard});
+    }
+    // Two frames at a time, each lane doing cutoffIndexFor's operations: within 2^30 the
+    // conversion rounds as lrint does and the sum is exact, so roundEven's sign of zero
+    // cannot show; a pair with anything larger (or NaN) goes the scalar way.
+    const __m128d modPair = _mm_set1_pd(mod);
+    const __m128d offsetPair = _mm_set1_pd(offset);
+    const __m128d gainPair = _mm_set1_pd(filterGain);
+    const __m128d basePair = _mm_set1_pd(static_cast<double>(base));
+    const __m128d limit = _mm_set1_pd(1073741824.0);
+    const __m128d guard = _mm_set1_pd(kCutoffIndexGuard);
+    const __m128d lowGuard = _mm_set1_pd(-kCutoffIndexGuard);
+    const __m128d signBit = _mm_set1_pd(-0.0);
+    // The scalar way sits outside the pairs' loop, whose constants then stay in
+    // registers (a call to nearbyint would otherwise have them reloaded every pair).
+    while (i + 1 < made) {
+        __m128d x = _mm_setzero_pd();
+        for (; i + 1 < made; i += 2) {
+            x = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(&stage.filterLevel[i]), modPair), offsetPair);
+            if (accented) x = _mm_mul_pd(x, gainPair);
+            const __m128d scaled = _mm_mul_pd(x, _mm_set1_pd(1024.0));
+            if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(signBit, scaled), limit)) != 3) break;
+            const __m128d rounded = _mm_cvtepi32_pd(_mm_cvtpd_epi32(scaled));
+            __m128d k = _mm_add_pd(basePair, rounded);
+            k = _mm_min_pd(_mm_max_pd(k, lowGuard), guard);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(&stage.cutoff[i]), _mm_cvttpd_epi32(k));
+        }
+        if (i + 1 < made) {
+            stage.cutoff[i] = cutoffIndexFor(base, _mm_cvtsd_f64(x));
+            stage.cutoff[i + 1] = cutoffIndexFor(base, _mm_cvtsd_f64(_mm_unpackhi_pd(x, x)));
+            i += 2;
+        }
+    }
+    for (; i < made; ++i) {
+        double x = stage.filterLevel[i] * mod + offset;
+        if (accented) x *= filterGain;
+        stage.cutoff[i] = cutoffIndexFor(base, x);
+    }
+}
+
 // The types stay fixed for the run (only events and parameter changes move them, and neither
 // happens inside one), so each pair gets its own loop with no dispatch per sample.
 int SynthVoice::renderRun(double* out, int frames, const double* lfo1, const double* lfo2,
@@ -143,47 +246,7 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
         const bool ended = noteSounding && ampEnv.getStage() == kStageOff;
         filterEnv.stepRun(stage.filterLevel.data(), made, false);
         ampLevel = stage.amp[made - 1];
-        {
-            const double mod = envMod;
-            const double offset = (0.5 - envMod) * 0.25;
-            const int32_t base = cutoffBase;
-            const bool accented = accent;
-            const double filterGain = accentFilterGain;
-            int i = 0;
-            // Two frames at a time, each lane doing cutoffIndexFor's operations: within 2^30 the
-            // conversion rounds as lrint does and the sum is exact, so roundEven's sign of zero
-            // cannot show; a pair with anything larger (or NaN) goes the scalar way.
-            const __m128d modPair = _mm_set1_pd(mod);
-            const __m128d offsetPair = _mm_set1_pd(offset);
-            const __m128d gainPair = _mm_set1_pd(filterGain);
-            const __m128d basePair = _mm_set1_pd(static_cast<double>(base));
-            const __m128d limit = _mm_set1_pd(1073741824.0);
-            const __m128d guard = _mm_set1_pd(kCutoffIndexGuard);
-            const __m128d lowGuard = _mm_set1_pd(-kCutoffIndexGuard);
-            const __m128d signBit = _mm_set1_pd(-0.0);
-            for (; i + 1 < made; i += 2) {
-                __m128d x = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(&stage.filterLevel[i]), modPair),
-                                       offsetPair);
-                if (accented) x = _mm_mul_pd(x, gainPair);
-                const __m128d scaled = _mm_mul_pd(x, _mm_set1_pd(1024.0));
-                if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(signBit, scaled), limit)) == 3) {
-                    const __m128d rounded = _mm_cvtepi32_pd(_mm_cvtpd_epi32(scaled));
-                    __m128d k = _mm_add_pd(basePair, rounded);
-                    k = _mm_min_pd(_mm_max_pd(k, lowGuard), guard);
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(&stage.cutoff[i]),
-                                     _mm_cvttpd_epi32(k));
-                } else {
-                    stage.cutoff[i] = cutoffIndexFor(base, _mm_cvtsd_f64(x));
-                    stage.cutoff[i + 1] =
-                        cutoffIndexFor(base, _mm_cvtsd_f64(_mm_unpackhi_pd(x, x)));
-                }
-            }
-            for (; i < made; ++i) {
-                double x = stage.filterLevel[i] * mod + offset;
-                if (accented) x *= filterGain;
-                stage.cutoff[i] = cutoffIndexFor(base, x);
-            }
-        }
+        cutoffIndices(made);
         // Without sync the oscillators have nothing to do with each other: between retunings
         // each runs over its samples on its own. The glide's bookkeeping runs ahead, one step
         // at a time, to find where the next retuning falls. A fast glide retunes nearly every
