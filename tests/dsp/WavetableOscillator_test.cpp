@@ -470,6 +470,8 @@ TEST(WavetableOscillator, StepRunGivesStepsResultsOnEveryPath) {
         {"one step", 440.0, 0.7, 2048, 1},
         {"five steps, warped", 5000.0, 0.2, 2048, 5},
         {"seven steps, the ends of a tiny table", 9000.0, 0.6, 4, 7},
+        {"unwarped, the ends of a small table, two left over", 7000.0, 0.5, 16, 254},
+        {"six steps, warped", 2000.0, 0.45, 2048, 6},
     };
     const auto weights = scatteredValues(4 * kEntries, 7);
     std::vector<float> weightMagnitudes(weights.size());
