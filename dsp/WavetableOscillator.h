@@ -144,8 +144,9 @@ class WavetableOscillator {
         outPhase = warpActive ? warp(phase) : phase;
     }
 
-    // The SSE2 pairs' operations in AVX2 encodings, the products summed with FMA. Its own
-    // translation unit, built for that instruction set: call it only when the processor has it.
+    // Four steps at a time in 256-bit registers: step's phases, the exact products summed in
+    // another order. Its own translation unit, built for that instruction set: call it only
+    // when the processor has it.
     void stepRunAvx2(double* __restrict out, int count);
 
     // Two steps at a time share the SSE2 registers, each lane doing step's own operations in
