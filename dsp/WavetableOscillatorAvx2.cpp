@@ -57,7 +57,7 @@ void WavetableOscillator::stepRunAvx2(double* __restrict out, int count) {
     // Four registers of products to their four sums, in lane order. The pairs are added with
     // unpacks rather than horizontal adds, which this processor takes in more operations.
     const auto sums = [](__m256d p0, __m256d p1, __m256d p2, __m256d p3) {
-        // (0: w3 + w1 terms, 1: the same, 0: w2 + w0 terms, 1: the same), and so for 2 and 3.
+        // (0: w3 + w2 terms, 1: the same, 0: w1 + w0 terms, 1: the same), and so for 2 and 3.
         const __m256d a = _mm256_add_pd(_mm256_unpacklo_pd(p0, p1), _mm256_unpackhi_pd(p0, p1));
         const __m256d b = _mm256_add_pd(_mm256_unpacklo_pd(p2, p3), _mm256_unpackhi_pd(p2, p3));
         const __m256d crossed = _mm256_permute2f128_pd(a, b, 0x21);
@@ -73,7 +73,7 @@ void WavetableOscillator::stepRunAvx2(double* __restrict out, int count) {
     int k = 0;
     // One loop with the warp and one without, rather than a test in every step.
     const auto groups = [&](auto warpedTag) {
-        const auto played = [&warp](uint32_t q) {
+        const auto played = [&](uint32_t q) {
             const int32_t unwarped = static_cast<int32_t>(q);
             if constexpr (decltype(warpedTag)::value) return warp(unwarped);
             return unwarped;
@@ -95,9 +95,14 @@ void WavetableOscillator::stepRunAvx2(double* __restrict out, int count) {
     for (; k < count; ++k) {
         ph = (ph + inc) & mask;
         p = warpActive ? warp(static_cast<int32_t>(ph)) : static_cast<int32_t>(ph);
+        // The group's order, (w3 + w2 terms) + (w1 + w0 terms): a sample must not depend on
+        // where a run begins or ends (a block and the same frames one at a time sound alike).
         const __m256d v = products(p);
-        const __m128d halves = _mm_add_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-        _mm_store_sd(out + k, _mm_add_sd(halves, _mm_unpackhi_pd(halves, halves)));
+        const __m128d first = _mm256_castpd256_pd128(v);
+        const __m128d second = _mm256_extractf128_pd(v, 1);
+        const __m128d firstSum = _mm_add_sd(first, _mm_unpackhi_pd(first, first));
+        const __m128d secondSum = _mm_add_sd(second, _mm_unpackhi_pd(second, second));
+        _mm_store_sd(out + k, _mm_add_sd(firstSum, secondSum));
     }
     phase = static_cast<int32_t>(ph);
     outPhase = p;

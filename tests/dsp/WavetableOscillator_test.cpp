@@ -518,6 +518,41 @@ TEST(WavetableOscillator, StepRunGivesStepsResultsOnEveryPath) {
     }
 }
 
+// A block and the same frames rendered one at a time must sound alike to the bit, so a sample
+// may not depend on where its run begins or ends: one long run against runs of every length
+// from one step to past a group of four, on each path, with the phase bent and unbent.
+TEST(WavetableOscillator, StepRunSamplesDoNotDependOnWhereTheRunsSplit) {
+    const auto weights = scatteredValues(4 * kEntries, 7);
+    const auto table = scatteredValues(kSize, 23);
+    for (const InstructionSet set : {InstructionSet::kSse2, InstructionSet::kAvx2Fma}) {
+        if (set == InstructionSet::kAvx2Fma && !processorHasAvx2Fma()) continue;
+        const auto run = [set](WavetableOscillator& osc, double* out, int count) {
+            if (set == InstructionSet::kSse2) {
+                osc.stepRunSse2(out, count);
+            } else {
+                osc.stepRunAvx2(out, count);
+            }
+        };
+        for (const double symmetry : {0.5, 0.35}) {
+            WavetableOscillator whole;
+            ASSERT_EQ(whole.init(record(table, weights, 3000.0, symmetry), kRate), kOk);
+            WavetableOscillator split = whole;
+            constexpr int kSteps = 400;
+            std::vector<double> once(kSteps);
+            std::vector<double> pieces(kSteps);
+            run(whole, once.data(), kSteps);
+            for (int k = 0, length = 1; k < kSteps; k += length, length = length % 9 + 1)
+                run(split, pieces.data() + k, std::min(length, kSteps - k));
+            for (int k = 0; k < kSteps; ++k) {
+                ASSERT_EQ(pieces[k], once[k])
+                    << instructionSetName(set) << ", symmetry " << symmetry << ", step " << k;
+            }
+            EXPECT_EQ(split.phase, whole.phase);
+            EXPECT_EQ(split.outPhase, whole.outPhase);
+        }
+    }
+}
+
 TEST(WavetableOscillator, NullTablesAreRefusedBySetters) {
     const auto table = rampTable(kSize);
     const auto weights = catmullRomWeights();
