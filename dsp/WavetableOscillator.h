@@ -123,7 +123,8 @@ class WavetableOscillator {
 
     // The same as `count` calls of step with nothing changed in between, their results in
     // `out`, on the path the processor allows. The phases are step's exactly; the samples are
-    // within a few units of the last place of step's (the wider path sums in another order).
+    // within a few units of the last place of step's (the wider path sums in another order),
+    // and on either path a sample is the same however the steps are split into runs.
     void stepRun(double* __restrict out, int count) {
         if (activeInstructionSet() == InstructionSet::kAvx2Fma) {
             stepRunAvx2(out, count);
