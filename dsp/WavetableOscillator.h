@@ -123,7 +123,8 @@ class WavetableOscillator {
 
     // The same as `count` calls of step with nothing changed in between, their results in
     // `out`, on the path the processor allows. The phases are step's exactly; the samples are
-    // within a few units of the last place of step's (the wider path sums in another order).
+    // within a few units of the last place of step's (the wider path sums in another order),
+    // and on either path a sample is the same however the steps are split into runs.
     void stepRun(double* __restrict out, int count) {
         if (activeInstructionSet() == InstructionSet::kAvx2Fma) {
             stepRunAvx2(out, count);
@@ -144,8 +145,9 @@ class WavetableOscillator {
         outPhase = warpActive ? warp(phase) : phase;
     }
 
-    // The SSE2 pairs' operations in AVX2 encodings, the products summed with FMA. Its own
-    // translation unit, built for that instruction set: call it only when the processor has it.
+    // Four steps at a time in 256-bit registers: step's phases, the exact products summed in
+    // another order. Its own translation unit, built for that instruction set: call it only
+    // when the processor has it.
     void stepRunAvx2(double* __restrict out, int count);
 
     // Two steps at a time share the SSE2 registers, each lane doing step's own operations in

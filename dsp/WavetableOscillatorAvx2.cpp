@@ -6,15 +6,21 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "dsp/WavetableOscillator.h"
 
 namespace zilvar {
 
-// stepRunSse2's pairs of steps, the phases and the warp done with the same operations in the
-// same order; the sum of the four exact products is formed with fused multiply-adds, which
-// round once each instead of twice. Four steps at a time in 256-bit registers gain nothing: the
-// transposes they need cost more than the pairs' shuffles.
+// Four steps at a time. Each step's four products, exact in doubles, fill one 256-bit register,
+// and the group's four registers are summed across in one transpose-and-add; only the order of
+// each sum differs from step's, which moves a sample by a rounding step at most. The phases
+// and the warp are step's operations, each phase of a group taken from the one before the
+// group (the mask keeps low bits only, so the masked sum is the same whatever wraps in between)
+// so that the four adds do not wait on one another. The integer work is most of a step's
+// instructions, hence the unsigned offsets (no sign extensions) and the one test of whether a
+// read stays inside the table. A wider register per lane of phases, and the warp in doubles
+// four at a time, measured slower: their extractions cost more than the scalar work.
 void WavetableOscillator::stepRunAvx2(double* __restrict out, int count) {
     const uint32_t inc = static_cast<uint32_t>(increment);
     const uint32_t mask = static_cast<uint32_t>(phaseMask);
@@ -22,7 +28,6 @@ void WavetableOscillator::stepRunAvx2(double* __restrict out, int count) {
     const float* const weights = interpTable;
     const int32_t last = indexMask;
     const int32_t frac = fracMask;
-    const bool warped = warpActive;
     const int32_t point = warpPoint;
     const double low = warpScaleLow;
     const double high = warpScaleHigh;
@@ -34,55 +39,70 @@ void WavetableOscillator::stepRunAvx2(double* __restrict out, int count) {
         return _mm_cvtsd_si32(_mm_set_sd(w));  // nearest even, as lrint
     };
     // The four samples around a phase, (i - 1) .. (i + 2), wrapping around the table's ends.
-    const auto around = [t, last](int32_t q) {
+    // i - 1 below last - 2, unsigned, says both i >= 1 and i + 2 <= last; a table of fewer
+    // than four samples always wraps.
+    const uint32_t insideLimit = static_cast<uint32_t>(last >= 3 ? last - 2 : 0);
+    const auto around = [t, last, insideLimit](int32_t q) {
         const int32_t i = q >> kFractionBits;
-        if (i >= 1 && i + 2 <= last) return _mm_loadu_ps(t + i - 1);
+        const uint32_t before = static_cast<uint32_t>(i) - 1u;
+        if (before < insideLimit) return _mm_loadu_ps(t + before);
         return _mm_setr_ps(t[(i - 1) & last], t[i & last], t[(i + 1) & last], t[(i + 2) & last]);
     };
-    // Two phases' interpolations, one per lane.
-    const auto pair = [weights, frac, &around](int32_t pa, int32_t pb) {
-        const __m128 wa = _mm_loadu_ps(weights + 4 * (pa & frac));
-        const __m128 wb = _mm_loadu_ps(weights + 4 * (pb & frac));
-        const __m128 sa = around(pa);
-        const __m128 sb = around(pb);
-        const __m128 wLow = _mm_unpacklo_ps(wa, wb);   // w0 a, w0 b, w1 a, w1 b
-        const __m128 wHigh = _mm_unpackhi_ps(wa, wb);  // w2 a, w2 b, w3 a, w3 b
-        const __m128 sLow = _mm_unpacklo_ps(sa, sb);   // (i - 1) a, b, (i) a, b
-        const __m128 sHigh = _mm_unpackhi_ps(sa, sb);  // (i + 1) a, b, (i + 2) a, b
-        const __m128d w0 = _mm_cvtps_pd(wLow);
-        const __m128d w1 = _mm_cvtps_pd(_mm_movehl_ps(wLow, wLow));
-        const __m128d w2 = _mm_cvtps_pd(wHigh);
-        const __m128d w3 = _mm_cvtps_pd(_mm_movehl_ps(wHigh, wHigh));
-        const __m128d before = _mm_cvtps_pd(sLow);
-        const __m128d at = _mm_cvtps_pd(_mm_movehl_ps(sLow, sLow));
-        const __m128d after = _mm_cvtps_pd(sHigh);
-        const __m128d twoAfter = _mm_cvtps_pd(_mm_movehl_ps(sHigh, sHigh));
-        __m128d sum = _mm_mul_pd(before, w3);
-        sum = _mm_fmadd_pd(after, w1, sum);
-        sum = _mm_fmadd_pd(twoAfter, w0, sum);
-        return _mm_fmadd_pd(at, w2, sum);
+    // (i - 1) w3, (i) w2, (i + 1) w1, (i + 2) w0: the weights run the other way round.
+    const auto products = [weights, frac, &around](int32_t q) {
+        const __m128 w = _mm_loadu_ps(weights + 4 * static_cast<uint32_t>(q & frac));
+        const __m128 reversed = _mm_permute_ps(w, _MM_SHUFFLE(0, 1, 2, 3));
+        return _mm256_mul_pd(_mm256_cvtps_pd(around(q)), _mm256_cvtps_pd(reversed));
+    };
+    // Four registers of products to their four sums, in lane order. The pairs are added with
+    // unpacks rather than horizontal adds, which this processor takes in more operations.
+    const auto sums = [](__m256d p0, __m256d p1, __m256d p2, __m256d p3) {
+        // (0: w3 + w2 terms, 1: the same, 0: w1 + w0 terms, 1: the same), and so for 2 and 3.
+        const __m256d a = _mm256_add_pd(_mm256_unpacklo_pd(p0, p1), _mm256_unpackhi_pd(p0, p1));
+        const __m256d b = _mm256_add_pd(_mm256_unpacklo_pd(p2, p3), _mm256_unpackhi_pd(p2, p3));
+        const __m256d crossed = _mm256_permute2f128_pd(a, b, 0x21);
+        const __m256d kept = _mm256_blend_pd(a, b, 0b1100);
+        return _mm256_add_pd(kept, crossed);
     };
 
+    const uint32_t inc2 = 2 * inc;
+    const uint32_t inc3 = 3 * inc;
+    const uint32_t inc4 = 4 * inc;
     uint32_t ph = static_cast<uint32_t>(phase);
     int32_t p = outPhase;
     int k = 0;
-    for (; k + 1 < count; k += 2) {
-        const uint32_t first = (ph + inc) & mask;
-        ph = (first + inc) & mask;
-        int32_t pa = static_cast<int32_t>(first);
-        p = static_cast<int32_t>(ph);
-        if (warped) {
-            pa = warp(pa);
-            p = warp(p);
+    // One loop with the warp and one without, rather than a test in every step.
+    const auto groups = [&](auto warpedTag) {
+        const auto played = [&](uint32_t q) {
+            const int32_t unwarped = static_cast<int32_t>(q);
+            if constexpr (decltype(warpedTag)::value) return warp(unwarped);
+            return unwarped;
+        };
+        for (; k + 3 < count; k += 4) {
+            const int32_t p0 = played((ph + inc) & mask);
+            const int32_t p1 = played((ph + inc2) & mask);
+            const int32_t p2 = played((ph + inc3) & mask);
+            ph = (ph + inc4) & mask;
+            p = played(ph);
+            _mm256_storeu_pd(out + k, sums(products(p0), products(p1), products(p2), products(p)));
         }
-        _mm_storeu_pd(out + k, pair(pa, p));
+    };
+    if (warpActive) {
+        groups(std::true_type{});
+    } else {
+        groups(std::false_type{});
     }
-    if (k < count) {
-        // An odd run's last step: the pair's second lane is dropped.
+    for (; k < count; ++k) {
         ph = (ph + inc) & mask;
-        p = static_cast<int32_t>(ph);
-        if (warped) p = warp(p);
-        _mm_store_sd(out + k, pair(p, p));
+        p = warpActive ? warp(static_cast<int32_t>(ph)) : static_cast<int32_t>(ph);
+        // The group's order, (w3 + w2 terms) + (w1 + w0 terms): a sample must not depend on
+        // where a run begins or ends (a block and the same frames one at a time sound alike).
+        const __m256d v = products(p);
+        const __m128d first = _mm256_castpd256_pd128(v);
+        const __m128d second = _mm256_extractf128_pd(v, 1);
+        const __m128d firstSum = _mm_add_sd(first, _mm_unpackhi_pd(first, first));
+        const __m128d secondSum = _mm_add_sd(second, _mm_unpackhi_pd(second, second));
+        _mm_store_sd(out + k, _mm_add_sd(firstSum, secondSum));
     }
     phase = static_cast<int32_t>(ph);
     outPhase = p;

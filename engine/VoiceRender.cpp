@@ -133,9 +133,18 @@ void SynthVoice::stepOscillators(int from, int to, int done, const double* lfo1,
         int s = from;
         // A frame's second sample keeps the symmetry its first one took.
         if (s & 1) osc.stepRun(samples + s++, 1);
-        for (; s < to; s += 2) {
-            osc.setSymmetry(symmetryOf(lfo[s / 2]));
-            osc.stepRun(samples + s, std::min(2, to - s));
+        // The LFOs are staircases that hold each value for several frames, and setting the
+        // symmetry an oscillator already has changes nothing: the frames that keep it go into
+        // one run instead of a run of two steps each.
+        while (s < to) {
+            const double symmetry = symmetryOf(lfo[s / 2]);
+            osc.setSymmetry(symmetry);
+            int end = s + 2;
+            while (end < to && symmetryOf(lfo[end / 2]) == symmetry)
+                end += 2;
+            end = std::min(end, to);
+            osc.stepRun(samples + s, end - s);
+            s = end;
         }
     };
     run(

@@ -470,6 +470,8 @@ TEST(WavetableOscillator, StepRunGivesStepsResultsOnEveryPath) {
         {"one step", 440.0, 0.7, 2048, 1},
         {"five steps, warped", 5000.0, 0.2, 2048, 5},
         {"seven steps, the ends of a tiny table", 9000.0, 0.6, 4, 7},
+        {"unwarped, the ends of a small table, two left over", 7000.0, 0.5, 16, 254},
+        {"six steps, warped", 2000.0, 0.45, 2048, 6},
     };
     const auto weights = scatteredValues(4 * kEntries, 7);
     std::vector<float> weightMagnitudes(weights.size());
@@ -512,6 +514,41 @@ TEST(WavetableOscillator, StepRunGivesStepsResultsOnEveryPath) {
             EXPECT_EQ(run.phase, single.phase) << path << ", " << c.what;
             EXPECT_EQ(run.outPhase, single.outPhase) << path << ", " << c.what;
             EXPECT_EQ(run.step(), single.step()) << path << ", " << c.what;
+        }
+    }
+}
+
+// A block and the same frames rendered one at a time must sound alike to the bit, so a sample
+// may not depend on where its run begins or ends: one long run against runs of every length
+// from one step to past a group of four, on each path, with the phase bent and unbent.
+TEST(WavetableOscillator, StepRunSamplesDoNotDependOnWhereTheRunsSplit) {
+    const auto weights = scatteredValues(4 * kEntries, 7);
+    const auto table = scatteredValues(kSize, 23);
+    for (const InstructionSet set : {InstructionSet::kSse2, InstructionSet::kAvx2Fma}) {
+        if (set == InstructionSet::kAvx2Fma && !processorHasAvx2Fma()) continue;
+        const auto run = [set](WavetableOscillator& osc, double* out, int count) {
+            if (set == InstructionSet::kSse2) {
+                osc.stepRunSse2(out, count);
+            } else {
+                osc.stepRunAvx2(out, count);
+            }
+        };
+        for (const double symmetry : {0.5, 0.35}) {
+            WavetableOscillator whole;
+            ASSERT_EQ(whole.init(record(table, weights, 3000.0, symmetry), kRate), kOk);
+            WavetableOscillator split = whole;
+            constexpr int kSteps = 400;
+            std::vector<double> once(kSteps);
+            std::vector<double> pieces(kSteps);
+            run(whole, once.data(), kSteps);
+            for (int k = 0, length = 1; k < kSteps; k += length, length = length % 9 + 1)
+                run(split, pieces.data() + k, std::min(length, kSteps - k));
+            for (int k = 0; k < kSteps; ++k) {
+                ASSERT_EQ(pieces[k], once[k])
+                    << instructionSetName(set) << ", symmetry " << symmetry << ", step " << k;
+            }
+            EXPECT_EQ(split.phase, whole.phase);
+            EXPECT_EQ(split.outPhase, whole.outPhase);
         }
     }
 }
