@@ -18,18 +18,22 @@ namespace zilvar::platform {
 class FloatingPointExceptionsMasked {
   public:
 #if defined(__i386__) || defined(__x86_64__)
+    // Loading either control word costs far more than storing it, and most hosts run with
+    // everything masked already: each is loaded only when the mode changes.
     FloatingPointExceptionsMasked() : savedSse(_mm_getcsr()) {
-        _mm_setcsr(savedSse | kSseMasks);
+        if ((savedSse | kSseMasks) != savedSse) _mm_setcsr(savedSse | kSseMasks);
         asm volatile("fnstcw %0" : "=m"(savedX87));
         const unsigned short masked = savedX87 | kX87Masks;
-        asm volatile("fldcw %0" : : "m"(masked));
+        if (masked != savedX87) asm volatile("fldcw %0" : : "m"(masked));
     }
     ~FloatingPointExceptionsMasked() {
-        _mm_setcsr(savedSse);
-        unsigned short status = 0;
-        asm volatile("fnstsw %0" : "=m"(status));
-        if ((status & ~savedX87 & kX87Masks) != 0) asm volatile("fnclex");
-        asm volatile("fldcw %0" : : "m"(savedX87));
+        if ((savedSse | kSseMasks) != savedSse) _mm_setcsr(savedSse);
+        if ((savedX87 & kX87Masks) != kX87Masks) {
+            unsigned short status = 0;
+            asm volatile("fnstsw %0" : "=m"(status));
+            if ((status & ~savedX87 & kX87Masks) != 0) asm volatile("fnclex");
+            asm volatile("fldcw %0" : : "m"(savedX87));
+        }
     }
 #else
     FloatingPointExceptionsMasked() = default;

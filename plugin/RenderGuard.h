@@ -32,6 +32,7 @@ public:
 
 private:
     unsigned int savedMode;
+    bool changed;
 };
 
 }  // namespace zilvar

@@ -436,7 +436,9 @@ void SynthPlugin::keepEventsInsideBlock(int32 sampleFrames) {
 template <bool kAdd>
 void SynthPlugin::render(float** outputs, int32 sampleFrames) {
     if (outputs == nullptr || outputs[0] == nullptr || outputs[1] == nullptr) return;
-    if (notesStale.exchange(false)) dropWaitingNotes();
+    if (notesStale.load(std::memory_order_acquire) && notesStale.exchange(false)) {
+        dropWaitingNotes();
+    }
     // A host that plays its buffers again must not hear its last block repeated while this one
     // is silent; adding leaves them as they are.
     const auto silence = [&] {
@@ -492,7 +494,9 @@ void SynthPlugin::processReplacing(float** /*inputs*/, float** outputs, int32 sa
 // ---- MIDI ---------------------------------------------------------------------------------
 
 vst::int32 SynthPlugin::processEvents(vst::VstEvents* events) {
-    if (notesStale.exchange(false)) dropWaitingNotes();
+    if (notesStale.load(std::memory_order_acquire) && notesStale.exchange(false)) {
+        dropWaitingNotes();
+    }
     if (events == nullptr || events->numEvents <= 0) return 1;
     // Notes that arrive while the engine cannot play them are dropped rather than queued: they
     // would sound, note-offs lost, once it can.
