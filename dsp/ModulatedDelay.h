@@ -124,6 +124,20 @@ class ModulatedDelay {
             writeIndex = (writeIndex + 1) & indexMask;
         }
 
+        // Frames in a row, counting back from the newest write, that wrote zero into both lines,
+        // after `frames` writes that followed `before` such frames: at most the line length.
+        // What the writes left in the lines tells, so that the loop writing them counts nothing.
+        int32_t silentAfter(int32_t frames, int32_t before) const {
+            const auto mask = static_cast<uint32_t>(indexMask);
+            auto at = static_cast<uint32_t>(writeIndex);
+            const int32_t scanned = std::min(frames, length);
+            for (int32_t k = 0; k < scanned; ++k) {
+                at = (at - 1u) & mask;
+                if (bufferL[at] != 0.0f || bufferR[at] != 0.0f) return k;
+            }
+            return std::min(length, before + frames);
+        }
+
         int32_t lineLength() const { return length; }
         bool full() const { return written >= length; }
 

@@ -160,35 +160,30 @@ void SynthEngine::mixRun(const double* x, int voiced, float* left, float* right,
         std::fill(right + voiced, right + frames, 0.0f);
     } else {
         ModulatedDelay::Run line(*delay);
-        const int32_t lineLength = line.lineLength();
-        int32_t silent = silentWrites;
         const double feedbackL = feedbackLeft;
         const double feedbackR = feedbackRight;
-        const double wet = wetGain;
-        const double gain = outputGain;
+        const double level = outputGain * kHalfPower;
+        const double wetLevel = wetGain * level;
+        const double sweptLevel = kHalfPower * level;
         double outL = fxOutLeft;
         double outR = fxOutRight;
         const auto frame = [&]<bool kFull>(double in, int i) {
             const auto inLeft = static_cast<float>(feedbackL * outL + in);
             const auto inRight = static_cast<float>(feedbackR * outR + in);
-            // As noteWrites counts them.
-            if (ModulatedDelay::flush(inLeft) == 0.0f && ModulatedDelay::flush(inRight) == 0.0f) {
-                if (silent < lineLength) ++silent;
-            } else {
-                silent = 0;
-            }
             float tapLeft = 0.0f;
             float tapRight = 0.0f;
             line.process<kFull>(inLeft, inRight, run.posLeft[i], run.posRight[i], tapLeft,
                                 tapRight);
+            // The output level multiplied into each term: the dry signal's product serves both
+            // channels.
+            const double dry = in * level;
             if constexpr (kCombined) {
                 // Only the echo line follows the wet mix; the swept line is always in.
-                const double mono =
-                    (tapRight * wet + tapLeft * kHalfPower + in) * gain * kHalfPower;
-                left[i] = right[i] = static_cast<float>(mono);
+                left[i] = right[i] =
+                    static_cast<float>(tapRight * wetLevel + tapLeft * sweptLevel + dry);
             } else {
-                left[i] = static_cast<float>((tapLeft * wet + in) * gain * kHalfPower);
-                right[i] = static_cast<float>((tapRight * wet + in) * gain * kHalfPower);
+                left[i] = static_cast<float>(tapLeft * wetLevel + dry);
+                right[i] = static_cast<float>(tapRight * wetLevel + dry);
             }
             outL = tapLeft;
             outR = tapRight;
@@ -213,8 +208,9 @@ void SynthEngine::mixRun(const double* x, int voiced, float* left, float* right,
             std::fill(left + voiced, left + frames, 0.0f);
             std::fill(right + voiced, right + frames, 0.0f);
         }
+        // As noteWrites counts them.
+        silentWrites = line.silentAfter(kEcho ? frames : voiced, silentWrites);
         line.storeTo(*delay);
-        silentWrites = silent;
         fxOutLeft = outL;
         fxOutRight = outR;
     }

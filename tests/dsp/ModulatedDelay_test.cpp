@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "dsp/Validation.h"
 
@@ -355,6 +356,38 @@ TEST(ModulatedDelay, ClickComesBackAtTheReadDelay) {
         const float right = n == 4454 ? 0.75f : n == 4455 ? 0.25f : 0.0f;
         ASSERT_EQ(out.left, left) << n;
         ASSERT_EQ(out.right, right) << n;
+    }
+}
+
+// The count the engine takes from the lines after a run of writes: frames in a row, back from
+// the newest, that left both lines zero (a value flush removes counts as zero), at most the
+// line's length.
+TEST(ModulatedDelay, SilentAfterCountsTheNewestWritesThatLeftBothLinesZero) {
+    struct Case {
+        const char* name;
+        std::vector<Frame> writes;
+        int32_t before;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"a loud frame, then two silent", {{1.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}}, 0, 2},
+        {"only the right line loud", {{0.0f, 0.0f}, {0.0f, -0.5f}}, 5, 0},
+        {"only the left line loud", {{0.25f, 0.0f}}, 5, 0},
+        {"all silent adds to the count before", {{0.0f, 0.0f}, {0.0f, 0.0f}}, 3, 5},
+        {"held at the line's length", {{0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}}, 6, 8},
+        {"below flush's threshold", {{1.0f, 1.0f}, {1e-35f, -1e-35f}}, 0, 1},
+        {"more writes than the line holds", std::vector<Frame>(12, Frame{0.0f, 0.0f}), 0, 8},
+    };
+    for (const Case& c : cases) {
+        ModulatedDelay delay(8, 44100);
+        ModulatedDelay::Run line(delay);
+        for (const Frame& w : c.writes) {
+            float outL = 0.0f;
+            float outR = 0.0f;
+            line.process(w.left, w.right, 2 * kOneSample, 3 * kOneSample, outL, outR);
+        }
+        EXPECT_EQ(line.silentAfter(static_cast<int32_t>(c.writes.size()), c.before), c.expected)
+            << c.name;
     }
 }
 
