@@ -4,6 +4,9 @@
 // the effects' read positions, the voice, drive, then the effects and the output stage.
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "dsp/TimedEvent.h"
 #include "engine/DelayPosition.h"
@@ -80,6 +83,13 @@ void SynthEngine::renderSilence(float* left, float* right, int frames) {
         mixEffects(0.0, l, r);
         delay->writeSilence(frames - 1);
         silentWrites = delay->length;
+    }
+    // Nearly always zeros: the C library's clear uses the widest stores the processor has,
+    // where the fill of a build for any x86-64 takes four floats at a time.
+    if (std::bit_cast<uint32_t>(l) == 0 && std::bit_cast<uint32_t>(r) == 0) {
+        std::memset(left, 0, sizeof(float) * static_cast<std::size_t>(frames));
+        std::memset(right, 0, sizeof(float) * static_cast<std::size_t>(frames));
+        return;
     }
     std::fill(left, left + frames, l);
     std::fill(right, right + frames, r);
