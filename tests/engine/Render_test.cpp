@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "EngineHarness.h"
 #include "SignalAnalysis.h"
+#include "dsp/InstructionSet.h"
 #include "engine/DriveCurve.h"
 
 namespace zilvar {
@@ -95,6 +98,47 @@ TEST(Render, SecondLfoBendsItsOscillatorTheOtherWay) {
     }
     EXPECT_GT(bent, 7000);
     EXPECT_GT(v.osc1.symmetry, 0.6);  // a quarter of the way into the sine's rising half
+}
+
+// An envelope amount far beyond the knob's (a host may send anything) puts most frames' cutoff
+// far outside the tables, where the indices are worked out one frame at a time, and a few
+// around the envelope's crossing inside them, where they go several frames at a time. A run of
+// many frames must choose each frame's index as one frame alone does, on every path, at the
+// crossing too: the samples are compared bit for bit.
+TEST(Render, CutoffsFarOutsideTheTablesGiveTheSameSamplesInBlocksAsFrameByFrame) {
+    const InstructionSet before = activeInstructionSet();
+    for (const InstructionSet set : {InstructionSet::kSse2, InstructionSet::kAvx2Fma}) {
+        if (!forceInstructionSet(set)) continue;
+        for (const int type : {kFilterClassic, kFilter24db}) {
+            for (const double envMod : {1e8, -3e7}) {
+                EngineHarness frames;
+                EngineHarness blocks;
+                for (EngineHarness* h : {&frames, &blocks}) {
+                    h->setEngine(kVcfType, 0.0, type);
+                    h->setEngine(kVcfCut, 0.0, 300);
+                    h->setEngine(kEnvMod, envMod, 0);
+                    h->setKnob(kDecay, 0.2f);
+                    h->noteOn(45, 100);
+                }
+                constexpr int kFrames = 8192;
+                const test::Stereo alone = frames.render(kFrames);
+                std::vector<float> left(kFrames);
+                std::vector<float> right(kFrames);
+                for (int first = 0; first < kFrames; first += 509) {
+                    const int n = std::min(509, kFrames - first);
+                    blocks.engine->renderBlock(left.data() + first, right.data() + first, 0, n);
+                }
+                int differing = 0;
+                for (int i = 0; i < kFrames; ++i) {
+                    if (std::memcmp(&left[i], &alone.left[i], sizeof(float)) != 0) ++differing;
+                }
+                EXPECT_EQ(differing, 0)
+                    << instructionSetName(set) << ", type " << type << ", amount " << envMod;
+                EXPECT_GT(std::fabs(alone.left[kFrames / 2]) + std::fabs(alone.left[100]), 0.0f);
+            }
+        }
+    }
+    forceInstructionSet(before);
 }
 
 struct CutoffCase {
