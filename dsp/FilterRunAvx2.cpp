@@ -121,7 +121,7 @@ void runAs(FilterRun& r) {
         const __m128d y = _mm_fmadd_sd(weight, m.y1, rest);
         return advance(m, x, y);
     };
-    const auto section = [&biquad, &feedback](History& m, const float* e, __m128d x) {
+    const auto section = [&](History& m, const float* e, __m128d x) {
         if constexpr (kFeedback) {
             return feedback(m, e, x);
         } else {
