@@ -387,6 +387,9 @@ struct Totals {
     std::array<long, 9> fxModes{};
     long accented = 0;
     long gliding = 0;
+    // Gliding by more than a quarter of a cent an oscillator step without sync: the voice then
+    // finds a piece's tunings ahead of its oscillators.
+    long fastGliding = 0;
     long retriggering = 0;
     long twoKeysHeld = 0;
     long releasing = 0;
@@ -404,6 +407,7 @@ void count(const SynthEngine& e, Totals& t, long n = 1) {
         t.filterTypes[std::clamp(v.filterType, 0, 2)] += n;
         t.accented += v.accent * n;
         t.gliding += v.glideActive * n;
+        t.fastGliding += (v.glideActive && std::fabs(v.glideStep) > 0.25 && v.mixType != 1) * n;
         t.retriggering += v.retrigger * n;
         t.releasing += (v.ampEnv.getStage() == kStageRelease) * n;
         t.lfoBending += (e.lfo1On || e.lfo2On) * n;
@@ -561,14 +565,16 @@ Totals performAll(int rate, uint32_t seedStep, Path path) {
     for (const long n : {totals.accented, totals.gliding, totals.retriggering, totals.twoKeysHeld,
                          totals.releasing, totals.tail, totals.lfoBending, totals.driven})
         EXPECT_GT(n, some);
+    // Fewer: at 96000 Hz only the shortest glides are that fast.
+    EXPECT_GT(totals.fastGliding, totals.frames / 1000);
     std::cout << "[ reference ] " << rate << " Hz, " << instructionSetName(activeInstructionSet())
               << (path == Path::kBlocks ? ", block path" : "") << ": " << performances
               << " performances, " << totals.frames << " frames, " << totals.audible
               << " audible, largest difference " << totals.worst.difference << " ("
               << decibels(totals.worst.difference) << " dBFS) at " << totals.worst.where
-              << "; voice off " << totals.tail << ", gliding " << totals.gliding << ", accented "
-              << totals.accented << ", two keys " << totals.twoKeysHeld << ", releasing "
-              << totals.releasing << "\n";
+              << "; voice off " << totals.tail << ", gliding " << totals.gliding << " ("
+              << totals.fastGliding << " fast), accented " << totals.accented << ", two keys "
+              << totals.twoKeysHeld << ", releasing " << totals.releasing << "\n";
     return totals;
 }
 
