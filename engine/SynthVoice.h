@@ -158,6 +158,9 @@ class SynthVoice : public VoiceEventQueue {
     void tuneAhead(int samples, bool retune);
     // tuneAhead for `count` steps before the glide lands.
     void tuneGliding(int count, bool retune);
+    // With kInRange nothing the tuning reads can clamp or saturate.
+    template <bool kInRange>
+    void tuneGlidingAs(int count, bool retune);
     // Each frame's cutoff index from the filter envelope's level, for frames [0, made) of the
     // piece in `stage`.
     void cutoffIndices(int made);

@@ -146,6 +146,37 @@ void SynthVoice::tuneAhead(int samples, bool retune) {
 // change held in locals: the stores of the tunings could otherwise be to the voice's own fields,
 // and every step would load them again.
 void SynthVoice::tuneGliding(int count, bool retune) {
+    const double cents = glideCents;
+    const double end = cents + count * glideStep;
+    // The glide's sum stays within far less than a cent of the line from its start to its end
+    // (a step's rounding is below 2^-22 cents while the sum stays below 2^30 in size), so the
+    // rounded glide keeps inside this range.
+    const double low = std::floor(std::min(cents, end)) - 2.0;
+    const double high = std::ceil(std::max(cents, end)) + 2.0;
+    // Nothing clamps or saturates over the piece when both oscillators' sums stay inside the
+    // ratio table and their notes inside the note table.
+    const auto fits = [&](int32_t offset) {
+        const int64_t first = offset + static_cast<int64_t>(low);
+        const int64_t last = offset + static_cast<int64_t>(high);
+        return first >= -SynthEngine::kMaxCents && last < SynthEngine::kMaxCents &&
+               pitchNote + first / 100 >= 0 && pitchNote + last / 100 <= kLastNote;
+    };
+    // The setters' shortcuts change nothing when the wave sets are there and each increment is
+    // the one its frequency gives.
+    const bool inRange = low > -1e9 && high < 1e9 && fits(engine->osc1Cents) &&
+                         fits(engine->osc2Cents) && engine->waveSets[osc1Wave] != nullptr &&
+                         engine->waveSets[osc2Wave] != nullptr &&
+                         osc1.increment == osc1.incrementFor(osc1.frequency) &&
+                         osc2.increment == osc2.incrementFor(osc2.frequency);
+    if (inRange) {
+        tuneGlidingAs<true>(count, retune);
+    } else {
+        tuneGlidingAs<false>(count, retune);
+    }
+}
+
+template <bool kInRange>
+void SynthVoice::tuneGlidingAs(int count, bool retune) {
     const int32_t cents1 = engine->osc1Cents;
     const int32_t cents2 = engine->osc2Cents;
     // Equal offsets give equal sums, whose lookups tuneTo shares.
@@ -167,33 +198,57 @@ void SynthVoice::tuneGliding(int count, bool retune) {
     double hz2 = osc2.frequency;
     int32_t increment1 = osc1.increment;
     int32_t increment2 = osc2.increment;
+    // From the first retuning on, tuning at every step gives what retuning at each whole cent
+    // does: a step that has not crossed one tunes to what it already has. The test then goes
+    // one way for the rest of the piece.
+    bool tuning = retune;
     for (int k = 0; k < count; ++k) {
         cents += step;
         const int32_t now = roundToInt(cents);
-        if (now != glide || retune) {
-            glide = now;
-            const int32_t first = addSaturating(cents1, glide);
-            const int32_t offset1 = levelOffsetIn(notes, note, first);
-            const double pitch1 = ratioIn(ratios, first) * frequency;
-            int32_t offset2 = offset1;
-            double pitch2 = pitch1;
-            if (!shared) {
-                const int32_t second = addSaturating(cents2, glide);
-                offset2 = levelOffsetIn(notes, note, second);
-                pitch2 = ratioIn(ratios, second) * frequency;
-            }
-            if (set1 != nullptr) table1 = set1 + offset1;
-            if (set2 != nullptr) table2 = set2 + offset2;
-            if (pitch1 != hz1) {
+        tuning = tuning || now != glide;
+        glide = now;
+        if (tuning) {
+            if constexpr (kInRange) {
+                const int32_t first = cents1 + glide;
+                const int32_t offset1 =
+                    std::min(notes[note + first / 100].tableOffset, kLastLevelOffset);
+                const double pitch1 = ratios[first + SynthEngine::kMaxCents] * frequency;
+                int32_t offset2 = offset1;
+                double pitch2 = pitch1;
+                if (!shared) {
+                    const int32_t second = cents2 + glide;
+                    offset2 = std::min(notes[note + second / 100].tableOffset, kLastLevelOffset);
+                    pitch2 = ratios[second + SynthEngine::kMaxCents] * frequency;
+                }
+                table1 = set1 + offset1;
+                table2 = set2 + offset2;
                 hz1 = pitch1;
-                increment1 = osc1.incrementFor(pitch1);
-            }
-            if (pitch2 != hz2) {
                 hz2 = pitch2;
+                increment1 = osc1.incrementFor(pitch1);
                 increment2 = osc2.incrementFor(pitch2);
+            } else {
+                const int32_t first = addSaturating(cents1, glide);
+                const int32_t offset1 = levelOffsetIn(notes, note, first);
+                const double pitch1 = ratioIn(ratios, first) * frequency;
+                int32_t offset2 = offset1;
+                double pitch2 = pitch1;
+                if (!shared) {
+                    const int32_t second = addSaturating(cents2, glide);
+                    offset2 = levelOffsetIn(notes, note, second);
+                    pitch2 = ratioIn(ratios, second) * frequency;
+                }
+                if (set1 != nullptr) table1 = set1 + offset1;
+                if (set2 != nullptr) table2 = set2 + offset2;
+                if (pitch1 != hz1) {
+                    hz1 = pitch1;
+                    increment1 = osc1.incrementFor(pitch1);
+                }
+                if (pitch2 != hz2) {
+                    hz2 = pitch2;
+                    increment2 = osc2.incrementFor(pitch2);
+                }
             }
         }
-        retune = false;
         stage.increment1[k] = increment1;
         stage.table1[k] = table1;
         stage.increment2[k] = increment2;

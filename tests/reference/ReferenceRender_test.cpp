@@ -608,6 +608,47 @@ TEST_P(ReferenceRender, BlockPathSilenceAfterAnEchoMatches) {
     }
 }
 
+// Fast legato glides whose pitch crosses an end of the note table or of the ratio table partway,
+// where the tuning starts to clamp, in pieces of one to nine frames so that some piece starts
+// within a step or two of the crossing on either side. Every decision exact after every piece.
+TEST_P(ReferenceRender, FastGlidesAcrossTheEndsOfThePitchTables) {
+    struct Case {
+        const char* what;
+        float trn;    // the first oscillator's coarse tuning knob
+        float det;    // and its fine tuning
+        float glide;  // the glide time knob
+        int from;
+        int to;
+    };
+    // -1300 or +1300 cents on the first oscillator, the second at 0: their lookups differ.
+    const Case cases[] = {
+        {"below the first note", 0.0f, 0.0f, 0.0f, 13, 10},
+        {"above the top ratio", 1.0f, 1.0f, 0.3818f, 20, 110},
+        {"below the bottom ratio", 0.0f, 0.0f, 0.3818f, 110, 20},
+    };
+    const int rate = this->rate();
+    for (const Case& c : cases) {
+        Pair pair(rate);
+        pair.knob(kVco1Trn, c.trn);
+        pair.knob(kVco1Det, c.det);
+        pair.knob(kVcoBal, 0.5f);
+        pair.knob(kGlideTime, c.glide);
+        pair.knob(kRetrigger, 0.0f);
+        pair.event(TimedEvent::kNoteOn, c.from, 80, 0);
+        ASSERT_TRUE(pair.piece(0, rate / 20)) << c.what << "\n" << pair.failure;
+        pair.event(TimedEvent::kNoteOn, c.to, 80, 0);
+        pair.event(TimedEvent::kNoteOff, c.from, 0, 1);
+        bool fast = false;
+        for (int length = 1; pair.frames < rate / 4; length = length % 9 + 1) {
+            ASSERT_TRUE(pair.piece(0, length)) << c.what << "\n" << pair.failure;
+            const SynthVoice& voice = pair.engine->voice;
+            fast = fast || (voice.glideActive && std::fabs(voice.glideStep) > 0.25);
+        }
+        EXPECT_TRUE(fast) << c.what;
+        EXPECT_FALSE(pair.engine->voice.glideActive) << c.what;
+    }
+}
+
 // Differences up to a float step at full scale count as that step when the quarters of a render
 // are compared: an output of floats can show nothing finer.
 constexpr double kFloatStep = 1.0 / 16777216;
