@@ -29,8 +29,10 @@ int cutoffIndexFor(int32_t cutoffBase, double x) {
 // Mix and filter types a host may send outside the knobs' range all behave alike.
 constexpr int kOtherType = 3;
 
-// Cents per oscillator step; a glide this fast retunes about every fourth step.
-constexpr double kLongestPairedGlideStep = 0.25;
+// Cents per oscillator step; a glide this fast retunes about every eighth step. Up to it the
+// steps between retunings go into runs; a faster glide's runs would be too short to pay for
+// themselves, and a slower one's tunings found at every step would cost more than the runs.
+constexpr double kLongestPairedGlideStep = 0.125;
 
 constexpr int typeIndex(int32_t type) {
     return type >= 0 && type < kOtherType ? type : kOtherType;

@@ -387,7 +387,7 @@ struct Totals {
     std::array<long, 9> fxModes{};
     long accented = 0;
     long gliding = 0;
-    // Gliding by more than a quarter of a cent an oscillator step without sync: the voice then
+    // Gliding by more than an eighth of a cent an oscillator step without sync: the voice then
     // finds a piece's tunings ahead of its oscillators.
     long fastGliding = 0;
     long retriggering = 0;
@@ -407,7 +407,7 @@ void count(const SynthEngine& e, Totals& t, long n = 1) {
         t.filterTypes[std::clamp(v.filterType, 0, 2)] += n;
         t.accented += v.accent * n;
         t.gliding += v.glideActive * n;
-        t.fastGliding += (v.glideActive && std::fabs(v.glideStep) > 0.25 && v.mixType != 1) * n;
+        t.fastGliding += (v.glideActive && std::fabs(v.glideStep) > 0.125 && v.mixType != 1) * n;
         t.retriggering += v.retrigger * n;
         t.releasing += (v.ampEnv.getStage() == kStageRelease) * n;
         t.lfoBending += (e.lfo1On || e.lfo2On) * n;
@@ -642,7 +642,7 @@ TEST_P(ReferenceRender, FastGlidesAcrossTheEndsOfThePitchTables) {
         for (int length = 1; pair.frames < rate / 4; length = length % 9 + 1) {
             ASSERT_TRUE(pair.piece(0, length)) << c.what << "\n" << pair.failure;
             const SynthVoice& voice = pair.engine->voice;
-            fast = fast || (voice.glideActive && std::fabs(voice.glideStep) > 0.25);
+            fast = fast || (voice.glideActive && std::fabs(voice.glideStep) > 0.125);
         }
         EXPECT_TRUE(fast) << c.what;
         EXPECT_FALSE(pair.engine->voice.glideActive) << c.what;
