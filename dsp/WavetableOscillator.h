@@ -51,6 +51,8 @@ class WavetableOscillator {
         table = newTable;
         return kOk;
     }
+    // The increment setFrequency(hz) would give.
+    int32_t incrementFor(double hz) const { return roundToInt(hz * stepPerHz * kFractionSteps); }
     // The size must be a power of two; the position within the cycle is kept.
     int setTableSize(int32_t size);
     // The LFOs move the symmetry while the voice plays, hence inline.
@@ -103,6 +105,11 @@ class WavetableOscillator {
         // one step early. The reads below mask the index, so N plays table[0].
         const int32_t p = warpActive ? warp(phase) : phase;
         outPhase = p;
+        return interpolate(table, p);
+    }
+
+    // step's interpolation of table `t` at played phase `p`.
+    double interpolate(const float* t, int32_t p) const {
         const float* w = interpTable + 4 * (p & fracMask);
         // The four weights and the four samples around the phase go to doubles two at a time;
         // the products pair up as (i - 1, i) and (i + 1, i + 2). The sum is formed in doubles in
@@ -110,7 +117,7 @@ class WavetableOscillator {
         const __m128 weights = _mm_loadu_ps(w);
         const __m128d w01 = _mm_cvtps_pd(weights);
         const __m128d w23 = _mm_cvtps_pd(_mm_movehl_ps(weights, weights));
-        const __m128 samples = samplesAround(p);
+        const __m128 samples = samplesAround(t, p);
         const __m128d s01 = _mm_cvtps_pd(samples);
         const __m128d s23 = _mm_cvtps_pd(_mm_movehl_ps(samples, samples));
         const __m128d low = _mm_mul_pd(s01, _mm_shuffle_pd(w23, w23, 1));   // (i-1) w3, (i) w2
@@ -145,10 +152,38 @@ class WavetableOscillator {
         outPhase = warpActive ? warp(phase) : phase;
     }
 
+    // The same as stepRun with each step's tuning given instead of the oscillator's: step k
+    // adds increments[k] to the phase and reads tables[k], as stepRun(out + k, 1) would after
+    // the setters had put that increment and table in place, and gives that step's sample to
+    // the last bit. The oscillator's own increment and table are neither read nor changed. For
+    // a glide that retunes on nearly every step: its tunings are found ahead, and the phases
+    // then run without waiting on each new increment.
+    void stepRunTuned(double* __restrict out, int count, const int32_t* increments,
+                      const float* const* tables) {
+        if (activeInstructionSet() == InstructionSet::kAvx2Fma) {
+            stepRunTunedAvx2(out, count, increments, tables);
+        } else {
+            stepRunTunedSse2(out, count, increments, tables);
+        }
+    }
+
+    // The phases stepRunTuned would leave, without the samples.
+    void skipRunTuned(int count, const int32_t* increments) {
+        if (count <= 0) return;
+        uint32_t steps = 0;
+        for (int k = 0; k < count; ++k)
+            steps += static_cast<uint32_t>(increments[k]);
+        phase = static_cast<int32_t>((static_cast<uint32_t>(phase) + steps) &
+                                     static_cast<uint32_t>(phaseMask));
+        outPhase = warpActive ? warp(phase) : phase;
+    }
+
     // Four steps at a time in 256-bit registers: step's phases, the exact products summed in
     // another order. Its own translation unit, built for that instruction set: call it only
     // when the processor has it.
     void stepRunAvx2(double* __restrict out, int count);
+    void stepRunTunedAvx2(double* __restrict out, int count, const int32_t* increments,
+                          const float* const* tables);
 
     // Two steps at a time share the SSE2 registers, each lane doing step's own operations in
     // step's order, so the results are step's to the last bit.
@@ -167,11 +202,38 @@ class WavetableOscillator {
                 pa = warp(pa);
                 p = warp(p);
             }
-            _mm_storeu_pd(out + k, interpolatePair(pa, p));
+            _mm_storeu_pd(out + k, interpolatePair(table, pa, table, p));
         }
         phase = static_cast<int32_t>(ph);
         outPhase = p;
         if (k < count) out[k] = step();
+    }
+
+    // stepRunSse2 with each step's increment and table given, as stepRunTuned describes.
+    void stepRunTunedSse2(double* __restrict out, int count, const int32_t* increments,
+                          const float* const* tables) {
+        const uint32_t mask = static_cast<uint32_t>(phaseMask);
+        uint32_t ph = static_cast<uint32_t>(phase);
+        int32_t p = outPhase;
+        int k = 0;
+        for (; k + 1 < count; k += 2) {
+            const uint32_t first = (ph + static_cast<uint32_t>(increments[k])) & mask;
+            ph = (first + static_cast<uint32_t>(increments[k + 1])) & mask;
+            int32_t pa = static_cast<int32_t>(first);
+            p = static_cast<int32_t>(ph);
+            if (warpActive) {
+                pa = warp(pa);
+                p = warp(p);
+            }
+            _mm_storeu_pd(out + k, interpolatePair(tables[k], pa, tables[k + 1], p));
+        }
+        if (k < count) {
+            ph = (ph + static_cast<uint32_t>(increments[k])) & mask;
+            p = warpActive ? warp(static_cast<int32_t>(ph)) : static_cast<int32_t>(ph);
+            out[k] = interpolate(tables[k], p);
+        }
+        phase = static_cast<int32_t>(ph);
+        outPhase = p;
     }
 
     bool initialised = false;
@@ -209,23 +271,23 @@ class WavetableOscillator {
         return roundToInt(warped);
     }
 
-    // The four table samples around phase `p`, as floats in the order (i - 1, i, i + 1, i + 2);
-    // around the ends of the table the neighbours wrap.
-    __m128 samplesAround(int32_t p) const {
+    // The four samples of table `t` around phase `p`, as floats in the order (i - 1, i, i + 1,
+    // i + 2); around the ends of the table the neighbours wrap.
+    __m128 samplesAround(const float* t, int32_t p) const {
         const int32_t i = p >> kFractionBits;
-        if (i >= 1 && i + 2 <= indexMask) return _mm_loadu_ps(table + i - 1);
-        const auto at = [this](int32_t index) { return table[index & indexMask]; };
+        if (i >= 1 && i + 2 <= indexMask) return _mm_loadu_ps(t + i - 1);
+        const auto at = [this, t](int32_t index) { return t[index & indexMask]; };
         return _mm_setr_ps(at(i - 1), at(i), at(i + 1), at(i + 2));
     }
 
-    // step's interpolation at two phases, one per lane: the weights and samples are paired
-    // across the two phases, so that each lane forms (i - 1) w3 + (i + 1) w1 + (i + 2) w0 + i w2
-    // in doubles in that order, as step does.
-    __m128d interpolatePair(int32_t pa, int32_t pb) const {
+    // step's interpolation at two phases, one per lane, of table ta at pa and tb at pb: the
+    // weights and samples are paired across the two phases, so that each lane forms
+    // (i - 1) w3 + (i + 1) w1 + (i + 2) w0 + i w2 in doubles in that order, as step does.
+    __m128d interpolatePair(const float* ta, int32_t pa, const float* tb, int32_t pb) const {
         const __m128 wa = _mm_loadu_ps(interpTable + 4 * (pa & fracMask));
         const __m128 wb = _mm_loadu_ps(interpTable + 4 * (pb & fracMask));
-        const __m128 sa = samplesAround(pa);
-        const __m128 sb = samplesAround(pb);
+        const __m128 sa = samplesAround(ta, pa);
+        const __m128 sb = samplesAround(tb, pb);
         const __m128 wLow = _mm_unpacklo_ps(wa, wb);   // w0 a, w0 b, w1 a, w1 b
         const __m128 wHigh = _mm_unpackhi_ps(wa, wb);  // w2 a, w2 b, w3 a, w3 b
         const __m128 sLow = _mm_unpacklo_ps(sa, sb);   // (i - 1) a, b, (i) a, b
@@ -247,7 +309,7 @@ class WavetableOscillator {
     // weight entry: pointing both at a few zeros makes an early step silent, not a crash.
     static constexpr float kSilence[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
-    void updateIncrement() { increment = roundToInt(frequency * stepPerHz * kFractionSteps); }
+    void updateIncrement() { increment = incrementFor(frequency); }
     void followTableSize(int32_t oldSize);
 };
 

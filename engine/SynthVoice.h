@@ -108,6 +108,11 @@ class SynthVoice : public VoiceEventQueue {
         std::array<int, kStageFrames> cutoff;
         std::array<double, 2 * kStageFrames> osc1;  // both steps of each frame
         std::array<double, 2 * kStageFrames> osc2;
+        // A fast glide's tuning of each step, found ahead of the oscillators.
+        std::array<int32_t, 2 * kStageFrames> increment1;
+        std::array<int32_t, 2 * kStageFrames> increment2;
+        std::array<const float*, 2 * kStageFrames> table1;
+        std::array<const float*, 2 * kStageFrames> table2;
     };
     StageBuffers stage{};
 
@@ -142,10 +147,20 @@ class SynthVoice : public VoiceEventQueue {
     double lfo1Symmetry(double lfo) const { return (lfo * lfo1Depth + 1.0) * 0.5; }
     double lfo2Symmetry(double lfo) const { return (1.0 - lfo * lfo2Depth) * 0.5; }
     // Steps both oscillators over samples [from, to) of the piece starting at frame `done` of
-    // the run, at their present tunings; each frame's first sample takes the LFOs' symmetry.
-    // An oscillator that is `silent` only moves its phases.
+    // the run, at their present tunings, or with kTuned at each step's tuning in `stage`; each
+    // frame's first sample takes the LFOs' symmetry. An oscillator that is `silent` only moves
+    // its phases.
+    template <bool kTuned>
     void stepOscillators(int from, int to, int done, const double* lfo1, const double* lfo2,
                          bool silent1, bool silent2);
+    // The glide's bookkeeping and tuning for each of the piece's `samples` steps, each step's
+    // increments and tables into `stage`; `retune` as advancePitch takes it for the first.
+    void tuneAhead(int samples, bool retune);
+    // tuneAhead for `count` steps before the glide lands.
+    void tuneGliding(int count, bool retune);
+    // With kInRange nothing the tuning reads can clamp or saturate.
+    template <bool kInRange>
+    void tuneGlidingAs(int count, bool retune);
     // Each frame's cutoff index from the filter envelope's level, for frames [0, made) of the
     // piece in `stage`.
     void cutoffIndices(int made);

@@ -7,6 +7,7 @@
 #include "dsp/FilterRun.h"
 #include "dsp/InstructionSet.h"
 #include "dsp/Validation.h"
+#include "engine/NoteEntry.h"
 #include "engine/SynthEngine.h"
 #include "engine/SynthVoice.h"
 
@@ -28,8 +29,10 @@ int cutoffIndexFor(int32_t cutoffBase, double x) {
 // Mix and filter types a host may send outside the knobs' range all behave alike.
 constexpr int kOtherType = 3;
 
-// Cents per oscillator step; a glide this fast retunes about every fourth step.
-constexpr double kLongestPairedGlideStep = 0.25;
+// Cents per oscillator step; a glide this fast retunes about every eighth step. Up to it the
+// steps between retunings go into runs; a faster glide's runs would be too short to pay for
+// themselves, and a slower one's tunings found at every step would cost more than the runs.
+constexpr double kLongestPairedGlideStep = 0.125;
 
 constexpr int typeIndex(int32_t type) {
     return type >= 0 && type < kOtherType ? type : kOtherType;
@@ -40,14 +43,26 @@ constexpr int kLastNote = SynthEngine::kNumNotes - 1;
 // pitch offset far outside the knobs' range must still read inside the set.
 constexpr int32_t kLastLevelOffset = (SynthEngine::kWaveLevels - 1) * SynthEngine::kWaveLength;
 
+// Where a note plus an offset in cents finds its level in every wave set.
+int32_t levelOffsetIn(const NoteEntry* notes, int32_t note, int32_t cents) {
+    const int32_t entry = std::clamp(note + cents / 100, 0, kLastNote);
+    return std::min(notes[entry].tableOffset, kLastLevelOffset);
+}
+
+// The frequency ratio of an offset in cents. In 64 bits the sum cannot overflow, so one clamp
+// does what saturating and then clamping would.
+double ratioIn(const double* ratios, int32_t cents) {
+    constexpr int64_t kLastRatio = SynthEngine::kPitchRatioSize - 1;
+    return ratios[std::clamp(int64_t{cents} + SynthEngine::kMaxCents, int64_t{0}, kLastRatio)];
+}
+
 }  // namespace
 
 // The tuning is here rather than beside the note handling: a fast glide retunes on nearly every
 // oscillator step, and in this file the step's bookkeeping and the tuning compile into one
 // function, the rounded glide passed on in a register.
 int32_t SynthVoice::levelOffset(int32_t note, int32_t cents) const {
-    const int32_t entry = std::clamp(note + cents / 100, 0, kLastNote);
-    return std::min(engine->noteTable[entry].tableOffset, kLastLevelOffset);
+    return levelOffsetIn(engine->noteTable.data(), note, cents);
 }
 
 const float* SynthVoice::levelIn(int32_t wave, int32_t offset) const {
@@ -62,13 +77,7 @@ const float* SynthVoice::levelTable(int32_t wave, int32_t note, int32_t cents) c
 inline void SynthVoice::tuneTo(int32_t glide) {
     const int32_t cents1 = addSaturating(engine->osc1Cents, glide);
     const int32_t cents2 = addSaturating(engine->osc2Cents, glide);
-    // In 64 bits the sum cannot overflow, so one clamp does what saturating and then clamping
-    // would.
-    const auto ratio = [this](int32_t cents) {
-        constexpr int64_t kLastRatio = SynthEngine::kPitchRatioSize - 1;
-        return pitchRatio[std::clamp(int64_t{cents} + SynthEngine::kMaxCents, int64_t{0},
-                                     kLastRatio)];
-    };
+    const auto ratio = [this](int32_t cents) { return ratioIn(pitchRatio, cents); };
     const int32_t offset1 = levelOffset(pitchNote, cents1);
     const double hz1 = ratio(cents1) * pitchFrequency;
     osc1.setTable(levelIn(osc1Wave, offset1));
@@ -115,24 +124,179 @@ void SynthVoice::advanceGlide(bool retune) {
     if (retune) tuneTo(roundToInt(glideCents));
 }
 
+// For a glide that retunes on nearly every step. The bookkeeping and the tuning decide from the
+// pitch fields alone, never from what the oscillators play, so they can run over the piece
+// first; the oscillators' phases then no longer wait on each new increment.
+void SynthVoice::tuneAhead(int samples, bool retune) {
+    // The steps before the one the glide lands on, whose tick only adds the step.
+    const int gliding = glideActive ? std::clamp(glideLeft - 1, 0, samples) : 0;
+    if (gliding > 0) {
+        tuneGliding(gliding, retune);
+        retune = false;
+    }
+    for (int k = gliding; k < samples; ++k) {
+        advancePitch(retune);
+        retune = false;
+        stage.increment1[k] = osc1.increment;
+        stage.table1[k] = osc1.table;
+        stage.increment2[k] = osc2.increment;
+        stage.table2[k] = osc2.table;
+    }
+}
+
+// glideTick and tuneTo for steps whose tick does not land, with everything they read and
+// change held in locals: the stores of the tunings could otherwise be to the voice's own fields,
+// and every step would load them again.
+void SynthVoice::tuneGliding(int count, bool retune) {
+    const double cents = glideCents;
+    const double end = cents + count * glideStep;
+    // The glide's sum stays within far less than a cent of the line from its start to its end
+    // (a step's rounding is below 2^-22 cents while the sum stays below 2^30 in size), so the
+    // rounded glide keeps inside this range.
+    const double low = std::floor(std::min(cents, end)) - 2.0;
+    const double high = std::ceil(std::max(cents, end)) + 2.0;
+    // Nothing clamps or saturates over the piece when both oscillators' sums stay inside the
+    // ratio table and their notes inside the note table.
+    const auto fits = [&](int32_t offset) {
+        const int64_t first = offset + static_cast<int64_t>(low);
+        const int64_t last = offset + static_cast<int64_t>(high);
+        return first >= -SynthEngine::kMaxCents && last < SynthEngine::kMaxCents &&
+               pitchNote + first / 100 >= 0 && pitchNote + last / 100 <= kLastNote;
+    };
+    // The setters' shortcuts change nothing when the wave sets are there and each increment is
+    // the one its frequency gives.
+    const bool inRange = low > -1e9 && high < 1e9 && fits(engine->osc1Cents) &&
+                         fits(engine->osc2Cents) && engine->waveSets[osc1Wave] != nullptr &&
+                         engine->waveSets[osc2Wave] != nullptr &&
+                         osc1.increment == osc1.incrementFor(osc1.frequency) &&
+                         osc2.increment == osc2.incrementFor(osc2.frequency);
+    if (inRange) {
+        tuneGlidingAs<true>(count, retune);
+    } else {
+        tuneGlidingAs<false>(count, retune);
+    }
+}
+
+template <bool kInRange>
+void SynthVoice::tuneGlidingAs(int count, bool retune) {
+    const int32_t cents1 = engine->osc1Cents;
+    const int32_t cents2 = engine->osc2Cents;
+    // Equal offsets give equal sums, whose lookups tuneTo shares.
+    const bool shared = cents1 == cents2;
+    const NoteEntry* const notes = engine->noteTable.data();
+    const double* const ratios = pitchRatio;
+    const int32_t note = pitchNote;
+    const double frequency = pitchFrequency;
+    // A wave set that is missing leaves the table as setTable would, where it was.
+    const float* const set1 = engine->waveSets[osc1Wave].get();
+    const float* const set2 = engine->waveSets[osc2Wave].get();
+    const double step = glideStep;
+    double cents = glideCents;
+    int32_t glide = roundToInt(cents);
+    // What the setters leave in the oscillators.
+    const float* table1 = osc1.table;
+    const float* table2 = osc2.table;
+    double hz1 = osc1.frequency;
+    double hz2 = osc2.frequency;
+    int32_t increment1 = osc1.increment;
+    int32_t increment2 = osc2.increment;
+    // From the first retuning on, tuning at every step gives what retuning at each whole cent
+    // does: a step that has not crossed one tunes to what it already has. The test then goes
+    // one way for the rest of the piece.
+    bool tuning = retune;
+    for (int k = 0; k < count; ++k) {
+        cents += step;
+        const int32_t now = roundToInt(cents);
+        tuning = tuning || now != glide;
+        glide = now;
+        if (tuning) {
+            if constexpr (kInRange) {
+                const int32_t first = cents1 + glide;
+                const int32_t offset1 =
+                    std::min(notes[note + first / 100].tableOffset, kLastLevelOffset);
+                const double pitch1 = ratios[first + SynthEngine::kMaxCents] * frequency;
+                int32_t offset2 = offset1;
+                double pitch2 = pitch1;
+                if (!shared) {
+                    const int32_t second = cents2 + glide;
+                    offset2 = std::min(notes[note + second / 100].tableOffset, kLastLevelOffset);
+                    pitch2 = ratios[second + SynthEngine::kMaxCents] * frequency;
+                }
+                table1 = set1 + offset1;
+                table2 = set2 + offset2;
+                hz1 = pitch1;
+                hz2 = pitch2;
+                increment1 = osc1.incrementFor(pitch1);
+                increment2 = osc2.incrementFor(pitch2);
+            } else {
+                const int32_t first = addSaturating(cents1, glide);
+                const int32_t offset1 = levelOffsetIn(notes, note, first);
+                const double pitch1 = ratioIn(ratios, first) * frequency;
+                int32_t offset2 = offset1;
+                double pitch2 = pitch1;
+                if (!shared) {
+                    const int32_t second = addSaturating(cents2, glide);
+                    offset2 = levelOffsetIn(notes, note, second);
+                    pitch2 = ratioIn(ratios, second) * frequency;
+                }
+                if (set1 != nullptr) table1 = set1 + offset1;
+                if (set2 != nullptr) table2 = set2 + offset2;
+                if (pitch1 != hz1) {
+                    hz1 = pitch1;
+                    increment1 = osc1.incrementFor(pitch1);
+                }
+                if (pitch2 != hz2) {
+                    hz2 = pitch2;
+                    increment2 = osc2.incrementFor(pitch2);
+                }
+            }
+        }
+        stage.increment1[k] = increment1;
+        stage.table1[k] = table1;
+        stage.increment2[k] = increment2;
+        stage.table2[k] = table2;
+    }
+    glideCents = cents;
+    glideLeft -= count;
+    osc1.table = table1;
+    osc1.frequency = hz1;
+    osc1.increment = increment1;
+    osc2.table = table2;
+    osc2.frequency = hz2;
+    osc2.increment = increment2;
+}
+
+template <bool kTuned>
 void SynthVoice::stepOscillators(int from, int to, int done, const double* lfo1, const double* lfo2,
                                  bool silent1, bool silent2) {
-    const auto run = [from, to](WavetableOscillator& osc, double* samples, const double* lfo,
-                                auto symmetryOf, bool silent) {
+    const auto run = [from, to](WavetableOscillator& osc, double* samples,
+                                const int32_t* increments, const float* const* tables,
+                                const double* lfo, auto symmetryOf, bool silent) {
         if (silent) {
             // Only the phases move; they end with the symmetry of the run's last frame, as
             // stepping would leave them.
             if (lfo != nullptr) osc.setSymmetry(symmetryOf(lfo[(to - 1) / 2]));
-            osc.skipRun(to - from);
+            if constexpr (kTuned) {
+                osc.skipRunTuned(to - from, increments + from);
+            } else {
+                osc.skipRun(to - from);
+            }
             return;
         }
+        const auto steps = [&](int s, int count) {
+            if constexpr (kTuned) {
+                osc.stepRunTuned(samples + s, count, increments + s, tables + s);
+            } else {
+                osc.stepRun(samples + s, count);
+            }
+        };
         if (lfo == nullptr) {
-            osc.stepRun(samples + from, to - from);
+            steps(from, to - from);
             return;
         }
         int s = from;
         // A frame's second sample keeps the symmetry its first one took.
-        if (s & 1) osc.stepRun(samples + s++, 1);
+        if (s & 1) steps(s++, 1);
         // The LFOs are staircases that hold each value for several frames, and setting the
         // symmetry an oscillator already has changes nothing: the frames that keep it go into
         // one run instead of a run of two steps each.
@@ -143,16 +307,18 @@ void SynthVoice::stepOscillators(int from, int to, int done, const double* lfo1,
             while (end < to && symmetryOf(lfo[end / 2]) == symmetry)
                 end += 2;
             end = std::min(end, to);
-            osc.stepRun(samples + s, end - s);
+            steps(s, end - s);
             s = end;
         }
     };
     run(
-        osc1, stage.osc1.data(), lfo1 == nullptr ? nullptr : lfo1 + done,
-        [this](double v) { return lfo1Symmetry(v); }, silent1);
+        osc1, stage.osc1.data(), stage.increment1.data(), stage.table1.data(),
+        lfo1 == nullptr ? nullptr : lfo1 + done, [this](double v) { return lfo1Symmetry(v); },
+        silent1);
     run(
-        osc2, stage.osc2.data(), lfo2 == nullptr ? nullptr : lfo2 + done,
-        [this](double v) { return lfo2Symmetry(v); }, silent2);
+        osc2, stage.osc2.data(), stage.increment2.data(), stage.table2.data(),
+        lfo2 == nullptr ? nullptr : lfo2 + done, [this](double v) { return lfo2Symmetry(v); },
+        silent2);
 }
 
 double SynthVoice::renderSample() {
@@ -259,31 +425,37 @@ int SynthVoice::renderRunAs(double* __restrict out, int frames, const double* lf
         // Without sync the oscillators have nothing to do with each other: between retunings
         // each runs over its samples on its own. The glide's bookkeeping runs ahead, one step
         // at a time, to find where the next retuning falls. A fast glide retunes nearly every
-        // step, and the runs would be too short to pay for themselves.
-        if (kMix != 1 && kMix != kOtherType &&
-            (!glideActive || std::fabs(glideStep) <= kLongestPairedGlideStep)) {
+        // step, and runs that short would not pay for themselves: its tunings are found for
+        // the whole piece first, and the oscillators run through them.
+        if constexpr (kMix != 1 && kMix != kOtherType) {
             const int samples = 2 * made;
             // An oscillator mixed in at level 0 adds nothing to the normal mix, and nothing to
             // the ring mix when it is the second: only its phases move.
             const bool silent2 = osc2Gain == 0.0;
             const bool silent1 = kMix == 0 && osc1Gain == 0.0 && !silent2;
-            advancePitch(retune);
-            retune = false;
-            int from = 0;
-            while (from < samples) {
-                int to = samples;
-                bool retuneAtEnd = false;
-                if (glideActive) {
-                    for (to = from + 1; to < samples; ++to) {
-                        if (glideTick()) {
-                            retuneAtEnd = true;
-                            break;
+            if (glideActive && std::fabs(glideStep) > kLongestPairedGlideStep) {
+                tuneAhead(samples, retune);
+                retune = false;
+                stepOscillators<true>(0, samples, done, lfo1, lfo2, silent1, silent2);
+            } else {
+                advancePitch(retune);
+                retune = false;
+                int from = 0;
+                while (from < samples) {
+                    int to = samples;
+                    bool retuneAtEnd = false;
+                    if (glideActive) {
+                        for (to = from + 1; to < samples; ++to) {
+                            if (glideTick()) {
+                                retuneAtEnd = true;
+                                break;
+                            }
                         }
                     }
+                    stepOscillators<false>(from, to, done, lfo1, lfo2, silent1, silent2);
+                    if (retuneAtEnd) tuneOscillators();
+                    from = to;
                 }
-                stepOscillators(from, to, done, lfo1, lfo2, silent1, silent2);
-                if (retuneAtEnd) tuneOscillators();
-                from = to;
             }
             const auto mix = [this](double first, double second) {
                 if constexpr (kMix == 2) {

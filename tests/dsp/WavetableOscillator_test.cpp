@@ -553,6 +553,74 @@ TEST(WavetableOscillator, StepRunSamplesDoNotDependOnWhereTheRunsSplit) {
     }
 }
 
+// A glide that retunes on every step hands each step's increment and table to one run: each
+// step must sound and move exactly as a run of that one step would after the setters had put
+// its tuning in place, on each path, bent and unbent, with the increments wrapping the phase
+// every few steps and the tables alternating between two whose ends wrap differently.
+TEST(WavetableOscillator, TunedRunPlaysEachStepAtItsOwnTuning) {
+    struct Case {
+        const char* what;
+        double symmetry;
+        int size;
+        int count;
+    };
+    const Case cases[] = {
+        {"unbent, groups of four", 0.5, 2048, 256},
+        {"bent, three left over", 0.3, 2048, 255},
+        {"bent, a tiny table, one step", 0.8, 4, 1},
+        {"unbent, a small table, six steps", 0.5, 16, 6},
+    };
+    const auto weights = scatteredValues(4 * kEntries, 7);
+    for (const InstructionSet set : {InstructionSet::kSse2, InstructionSet::kAvx2Fma}) {
+        if (set == InstructionSet::kAvx2Fma && !processorHasAvx2Fma()) continue;
+        const char* path = instructionSetName(set);
+        for (const Case& c : cases) {
+            const auto first = scatteredValues(c.size, 31);
+            const auto second = scatteredValues(c.size, 37);
+            WavetableOscillator tuned;
+            ASSERT_EQ(tuned.init(record(first, weights, 440.0, c.symmetry), kRate), kOk);
+            readNextAt(tuned, 12345 & tuned.phaseMask);
+            WavetableOscillator single = tuned;
+            WavetableOscillator skipped = tuned;
+            // Increments from a few table samples a step up to past half the table.
+            std::vector<int32_t> increments(c.count);
+            std::vector<const float*> tables(c.count);
+            uint32_t seed = 99;
+            for (int k = 0; k < c.count; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                increments[k] = static_cast<int32_t>(seed % (c.size * 2048u)) + 1;
+                tables[k] = (seed >> 16) % 2 ? first.data() : second.data();
+            }
+            std::vector<double> out(c.count + 1, -1.0);
+            if (set == InstructionSet::kSse2) {
+                tuned.stepRunTunedSse2(out.data(), c.count, increments.data(), tables.data());
+            } else {
+                tuned.stepRunTunedAvx2(out.data(), c.count, increments.data(), tables.data());
+            }
+            for (int k = 0; k < c.count; ++k) {
+                single.increment = increments[k];
+                single.table = tables[k];
+                double expected = 0.0;
+                if (set == InstructionSet::kSse2) {
+                    single.stepRunSse2(&expected, 1);
+                } else {
+                    single.stepRunAvx2(&expected, 1);
+                }
+                ASSERT_EQ(out[k], expected) << path << ", " << c.what << " step " << k;
+            }
+            EXPECT_EQ(out[c.count], -1.0) << path << ", " << c.what;
+            EXPECT_EQ(tuned.phase, single.phase) << path << ", " << c.what;
+            EXPECT_EQ(tuned.outPhase, single.outPhase) << path << ", " << c.what;
+            // Its own increment and table stay the setters' business.
+            EXPECT_EQ(tuned.increment, skipped.increment) << path << ", " << c.what;
+            EXPECT_EQ(tuned.table, first.data()) << path << ", " << c.what;
+            skipped.skipRunTuned(c.count, increments.data());
+            EXPECT_EQ(skipped.phase, single.phase) << path << ", " << c.what;
+            EXPECT_EQ(skipped.outPhase, single.outPhase) << path << ", " << c.what;
+        }
+    }
+}
+
 TEST(WavetableOscillator, NullTablesAreRefusedBySetters) {
     const auto table = rampTable(kSize);
     const auto weights = catmullRomWeights();

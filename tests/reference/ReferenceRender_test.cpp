@@ -387,6 +387,9 @@ struct Totals {
     std::array<long, 9> fxModes{};
     long accented = 0;
     long gliding = 0;
+    // Gliding by more than an eighth of a cent an oscillator step without sync: the voice then
+    // finds a piece's tunings ahead of its oscillators.
+    long fastGliding = 0;
     long retriggering = 0;
     long twoKeysHeld = 0;
     long releasing = 0;
@@ -404,6 +407,7 @@ void count(const SynthEngine& e, Totals& t, long n = 1) {
         t.filterTypes[std::clamp(v.filterType, 0, 2)] += n;
         t.accented += v.accent * n;
         t.gliding += v.glideActive * n;
+        t.fastGliding += (v.glideActive && std::fabs(v.glideStep) > 0.125 && v.mixType != 1) * n;
         t.retriggering += v.retrigger * n;
         t.releasing += (v.ampEnv.getStage() == kStageRelease) * n;
         t.lfoBending += (e.lfo1On || e.lfo2On) * n;
@@ -561,14 +565,16 @@ Totals performAll(int rate, uint32_t seedStep, Path path) {
     for (const long n : {totals.accented, totals.gliding, totals.retriggering, totals.twoKeysHeld,
                          totals.releasing, totals.tail, totals.lfoBending, totals.driven})
         EXPECT_GT(n, some);
+    // Fewer: at 96000 Hz only the shortest glides are that fast.
+    EXPECT_GT(totals.fastGliding, totals.frames / 1000);
     std::cout << "[ reference ] " << rate << " Hz, " << instructionSetName(activeInstructionSet())
               << (path == Path::kBlocks ? ", block path" : "") << ": " << performances
               << " performances, " << totals.frames << " frames, " << totals.audible
               << " audible, largest difference " << totals.worst.difference << " ("
               << decibels(totals.worst.difference) << " dBFS) at " << totals.worst.where
-              << "; voice off " << totals.tail << ", gliding " << totals.gliding << ", accented "
-              << totals.accented << ", two keys " << totals.twoKeysHeld << ", releasing "
-              << totals.releasing << "\n";
+              << "; voice off " << totals.tail << ", gliding " << totals.gliding << " ("
+              << totals.fastGliding << " fast), accented " << totals.accented << ", two keys "
+              << totals.twoKeysHeld << ", releasing " << totals.releasing << "\n";
     return totals;
 }
 
@@ -599,6 +605,47 @@ TEST_P(ReferenceRender, BlockPathSilenceAfterAnEchoMatches) {
                 ASSERT_TRUE(pair.piece(0, 512)) << "mode " << mode << "\n" << pair.failure;
         }
         EXPECT_GT(pair.audible, rate / 10);
+    }
+}
+
+// Fast legato glides whose pitch crosses an end of the note table or of the ratio table partway,
+// where the tuning starts to clamp, in pieces of one to nine frames so that some piece starts
+// within a step or two of the crossing on either side. Every decision exact after every piece.
+TEST_P(ReferenceRender, FastGlidesAcrossTheEndsOfThePitchTables) {
+    struct Case {
+        const char* what;
+        float trn;    // the first oscillator's coarse tuning knob
+        float det;    // and its fine tuning
+        float glide;  // the glide time knob
+        int from;
+        int to;
+    };
+    // -1300 or +1300 cents on the first oscillator, the second at 0: their lookups differ.
+    const Case cases[] = {
+        {"below the first note", 0.0f, 0.0f, 0.0f, 13, 10},
+        {"above the top ratio", 1.0f, 1.0f, 0.3818f, 20, 110},
+        {"below the bottom ratio", 0.0f, 0.0f, 0.3818f, 110, 20},
+    };
+    const int rate = this->rate();
+    for (const Case& c : cases) {
+        Pair pair(rate);
+        pair.knob(kVco1Trn, c.trn);
+        pair.knob(kVco1Det, c.det);
+        pair.knob(kVcoBal, 0.5f);
+        pair.knob(kGlideTime, c.glide);
+        pair.knob(kRetrigger, 0.0f);
+        pair.event(TimedEvent::kNoteOn, c.from, 80, 0);
+        ASSERT_TRUE(pair.piece(0, rate / 20)) << c.what << "\n" << pair.failure;
+        pair.event(TimedEvent::kNoteOn, c.to, 80, 0);
+        pair.event(TimedEvent::kNoteOff, c.from, 0, 1);
+        bool fast = false;
+        for (int length = 1; pair.frames < rate / 4; length = length % 9 + 1) {
+            ASSERT_TRUE(pair.piece(0, length)) << c.what << "\n" << pair.failure;
+            const SynthVoice& voice = pair.engine->voice;
+            fast = fast || (voice.glideActive && std::fabs(voice.glideStep) > 0.125);
+        }
+        EXPECT_TRUE(fast) << c.what;
+        EXPECT_FALSE(pair.engine->voice.glideActive) << c.what;
     }
 }
 
