@@ -43,6 +43,12 @@ struct Steps {
         const double w = q < point ? x * low : (x - static_cast<double>(point)) * high + half;
         return _mm_cvtsd_si32(_mm_set_sd(w));  // nearest even, as lrint
     }
+    // A phase as it is played: bent in the loop made for a bent oscillator, as it is otherwise.
+    template <bool kWarped>
+    int32_t played(uint32_t q) const {
+        if constexpr (kWarped) return warp(static_cast<int32_t>(q));
+        return static_cast<int32_t>(q);
+    }
     // The four samples of t around a phase, (i - 1) .. (i + 2), wrapping around the table's
     // ends.
     __m128 around(const float* t, int32_t q) const {
@@ -79,6 +85,17 @@ struct Steps {
     }
 };
 
+// One loop with the warp and one without, rather than a test in every step: `groups` takes
+// std::true_type for the bent oscillator.
+template <typename Groups>
+void withWarp(bool warped, Groups&& groups) {
+    if (warped) {
+        groups(std::true_type{});
+    } else {
+        groups(std::false_type{});
+    }
+}
+
 }  // namespace
 
 // Four steps at a time. Each step's four products, exact in doubles, fill one 256-bit register,
@@ -101,12 +118,9 @@ void WavetableOscillator::stepRunAvx2(double* __restrict out, int count) {
     uint32_t ph = static_cast<uint32_t>(phase);
     int32_t p = outPhase;
     int k = 0;
-    // One loop with the warp and one without, rather than a test in every step.
     const auto groups = [&](auto warpedTag) {
-        const auto played = [&](uint32_t q) {
-            const int32_t unwarped = static_cast<int32_t>(q);
-            if constexpr (decltype(warpedTag)::value) return s.warp(unwarped);
-            return unwarped;
+        const auto played = [&s](uint32_t q) {
+            return s.template played<decltype(warpedTag)::value>(q);
         };
         for (; k + 3 < count; k += 4) {
             const int32_t p0 = played((ph + inc) & mask);
@@ -118,11 +132,7 @@ void WavetableOscillator::stepRunAvx2(double* __restrict out, int count) {
                                                   s.products(t, p2), s.products(t, p)));
         }
     };
-    if (warpActive) {
-        groups(std::true_type{});
-    } else {
-        groups(std::false_type{});
-    }
+    withWarp(warpActive, groups);
     for (; k < count; ++k) {
         ph = (ph + inc) & mask;
         p = warpActive ? s.warp(static_cast<int32_t>(ph)) : static_cast<int32_t>(ph);
@@ -143,10 +153,8 @@ void WavetableOscillator::stepRunTunedAvx2(double* __restrict out, int count,
     int32_t p = outPhase;
     int k = 0;
     const auto groups = [&](auto warpedTag) {
-        const auto played = [&](uint32_t q) {
-            const int32_t unwarped = static_cast<int32_t>(q);
-            if constexpr (decltype(warpedTag)::value) return s.warp(unwarped);
-            return unwarped;
+        const auto played = [&s](uint32_t q) {
+            return s.template played<decltype(warpedTag)::value>(q);
         };
         for (; k + 3 < count; k += 4) {
             const uint32_t i0 = static_cast<uint32_t>(increments[k]);
@@ -163,11 +171,7 @@ void WavetableOscillator::stepRunTunedAvx2(double* __restrict out, int count,
                                      s.products(tables[k + 2], p2), s.products(tables[k + 3], p)));
         }
     };
-    if (warpActive) {
-        groups(std::true_type{});
-    } else {
-        groups(std::false_type{});
-    }
+    withWarp(warpActive, groups);
     for (; k < count; ++k) {
         ph = (ph + static_cast<uint32_t>(increments[k])) & mask;
         p = warpActive ? s.warp(static_cast<int32_t>(ph)) : static_cast<int32_t>(ph);
