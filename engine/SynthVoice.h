@@ -156,11 +156,10 @@ class SynthVoice : public VoiceEventQueue {
     // The glide's bookkeeping and tuning for each of the piece's `samples` steps, each step's
     // increments and tables into `stage`; `retune` as advancePitch takes it for the first.
     void tuneAhead(int samples, bool retune);
-    // tuneAhead for `count` steps before the glide lands.
-    void tuneGliding(int count, bool retune);
-    // With kInRange nothing the tuning reads can clamp or saturate.
-    template <bool kInRange>
-    void tuneGlidingAs(int count, bool retune);
+    // tuneAhead for `count` steps before the glide lands, when nothing the tuning reads can
+    // clamp or saturate over them; false, with nothing done, otherwise.
+    bool tuneGliding(int count, bool retune);
+    void tuneGlidingInRange(int count, bool retune);
     // Each frame's cutoff index from the filter envelope's level, for frames [0, made) of the
     // piece in `stage`.
     void cutoffIndices(int made);

@@ -130,11 +130,12 @@ void SynthVoice::advanceGlide(bool retune) {
 void SynthVoice::tuneAhead(int samples, bool retune) {
     // The steps before the one the glide lands on, whose tick only adds the step.
     const int gliding = glideActive ? std::clamp(glideLeft - 1, 0, samples) : 0;
-    if (gliding > 0) {
-        tuneGliding(gliding, retune);
+    int k = 0;
+    if (gliding > 0 && tuneGliding(gliding, retune)) {
+        k = gliding;
         retune = false;
     }
-    for (int k = gliding; k < samples; ++k) {
+    for (; k < samples; ++k) {
         advancePitch(retune);
         retune = false;
         stage.increment1[k] = osc1.increment;
@@ -146,8 +147,10 @@ void SynthVoice::tuneAhead(int samples, bool retune) {
 
 // glideTick and tuneTo for steps whose tick does not land, with everything they read and
 // change held in locals: the stores of the tunings could otherwise be to the voice's own fields,
-// and every step would load them again.
-void SynthVoice::tuneGliding(int count, bool retune) {
+// and every step would load them again. Only where nothing the tuning reads can clamp or
+// saturate; false, with nothing done, otherwise (a pitch far outside the knobs' range), and the
+// steps go through advancePitch one at a time.
+bool SynthVoice::tuneGliding(int count, bool retune) {
     const double cents = glideCents;
     const double end = cents + count * glideStep;
     // The glide's sum stays within far less than a cent of the line from its start to its end
@@ -170,15 +173,12 @@ void SynthVoice::tuneGliding(int count, bool retune) {
                          engine->waveSets[osc2Wave] != nullptr &&
                          osc1.increment == osc1.incrementFor(osc1.frequency) &&
                          osc2.increment == osc2.incrementFor(osc2.frequency);
-    if (inRange) {
-        tuneGlidingAs<true>(count, retune);
-    } else {
-        tuneGlidingAs<false>(count, retune);
-    }
+    if (!inRange) return false;
+    tuneGlidingInRange(count, retune);
+    return true;
 }
 
-template <bool kInRange>
-void SynthVoice::tuneGlidingAs(int count, bool retune) {
+void SynthVoice::tuneGlidingInRange(int count, bool retune) {
     const int32_t cents1 = engine->osc1Cents;
     const int32_t cents2 = engine->osc2Cents;
     // Equal offsets give equal sums, whose lookups tuneTo shares.
@@ -187,7 +187,7 @@ void SynthVoice::tuneGlidingAs(int count, bool retune) {
     const double* const ratios = pitchRatio;
     const int32_t note = pitchNote;
     const double frequency = pitchFrequency;
-    // A wave set that is missing leaves the table as setTable would, where it was.
+    // tuneGliding has seen both wave sets there.
     const float* const set1 = engine->waveSets[osc1Wave].get();
     const float* const set2 = engine->waveSets[osc2Wave].get();
     const double step = glideStep;
@@ -210,46 +210,23 @@ void SynthVoice::tuneGlidingAs(int count, bool retune) {
         tuning = tuning || now != glide;
         glide = now;
         if (tuning) {
-            if constexpr (kInRange) {
-                const int32_t first = cents1 + glide;
-                const int32_t offset1 =
-                    std::min(notes[note + first / 100].tableOffset, kLastLevelOffset);
-                const double pitch1 = ratios[first + SynthEngine::kMaxCents] * frequency;
-                int32_t offset2 = offset1;
-                double pitch2 = pitch1;
-                if (!shared) {
-                    const int32_t second = cents2 + glide;
-                    offset2 = std::min(notes[note + second / 100].tableOffset, kLastLevelOffset);
-                    pitch2 = ratios[second + SynthEngine::kMaxCents] * frequency;
-                }
-                table1 = set1 + offset1;
-                table2 = set2 + offset2;
-                hz1 = pitch1;
-                hz2 = pitch2;
-                increment1 = osc1.incrementFor(pitch1);
-                increment2 = osc2.incrementFor(pitch2);
-            } else {
-                const int32_t first = addSaturating(cents1, glide);
-                const int32_t offset1 = levelOffsetIn(notes, note, first);
-                const double pitch1 = ratioIn(ratios, first) * frequency;
-                int32_t offset2 = offset1;
-                double pitch2 = pitch1;
-                if (!shared) {
-                    const int32_t second = addSaturating(cents2, glide);
-                    offset2 = levelOffsetIn(notes, note, second);
-                    pitch2 = ratioIn(ratios, second) * frequency;
-                }
-                if (set1 != nullptr) table1 = set1 + offset1;
-                if (set2 != nullptr) table2 = set2 + offset2;
-                if (pitch1 != hz1) {
-                    hz1 = pitch1;
-                    increment1 = osc1.incrementFor(pitch1);
-                }
-                if (pitch2 != hz2) {
-                    hz2 = pitch2;
-                    increment2 = osc2.incrementFor(pitch2);
-                }
+            const int32_t first = cents1 + glide;
+            const int32_t offset1 =
+                std::min(notes[note + first / 100].tableOffset, kLastLevelOffset);
+            const double pitch1 = ratios[first + SynthEngine::kMaxCents] * frequency;
+            int32_t offset2 = offset1;
+            double pitch2 = pitch1;
+            if (!shared) {
+                const int32_t second = cents2 + glide;
+                offset2 = std::min(notes[note + second / 100].tableOffset, kLastLevelOffset);
+                pitch2 = ratios[second + SynthEngine::kMaxCents] * frequency;
             }
+            table1 = set1 + offset1;
+            table2 = set2 + offset2;
+            hz1 = pitch1;
+            hz2 = pitch2;
+            increment1 = osc1.incrementFor(pitch1);
+            increment2 = osc2.incrementFor(pitch2);
         }
         stage.increment1[k] = increment1;
         stage.table1[k] = table1;
